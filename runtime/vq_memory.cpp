@@ -61,7 +61,7 @@ constexpr bool kPooled = sizeof(void*) == 8;
 constexpr int kSlabBits = 21;
 constexpr std::size_t kSlabBytes = std::size_t{1} << kSlabBits;
 constexpr std::size_t kGrain = 16;  // what operator new promises
-// Runtime objects need no more than 8: an element of 40 bytes takes 40.
+// Runtime objects need no more than 8: an object of 40 bytes takes 40.
 constexpr std::size_t kObjectGrain = 8;
 constexpr std::size_t kSmallestBlock = 16;
 constexpr std::size_t kLargestPooled = 256;

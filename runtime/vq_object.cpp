@@ -1,6 +1,8 @@
 #include "vq_object.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -23,82 +25,140 @@ std::string vq_rt::SignatureName(const char* signature) {
 namespace vq_rt {
 
 namespace {
-constexpr std::uint64_t kPayload = (std::uint64_t{1} << 56) - 1;
-constexpr size_t kInPlaceLength = 6;
 static_assert(std::endian::native == std::endian::little, "a name in place is read where it lies");
-// Bits per index when `count` indices share the 56 bits in place.
-constexpr int kIndexBits[] = {0, 32, 28, 18};
-bool Fits(int value, int bits) {
-  return bits >= 32 || (value >= -(1 << (bits - 1)) && value < (1 << (bits - 1)));
-}
+constexpr size_t kInPlaceLength = 2;
+
+// Texts of the names not kept in place, by number. A name owns its entry;
+// the pages never move, so a name reads its text without the lock.
+class NameTexts {
+ public:
+  static constexpr int kNumberBits = 28;
+  // Never destroyed: objects may outlive the runtime's static data at exit.
+  static NameTexts& Get() {
+    static NameTexts* const texts = new NameTexts;
+    return *texts;
+  }
+  // Takes the text; std::bad_alloc or VQ_Error where it cannot, the text
+  // then still the caller's.
+  std::uint32_t Add(char* text) {
+    std::lock_guard<std::mutex> hold(m_Lock);
+    if (m_Free.empty()) AddPage();
+    const std::uint32_t number = m_Free.back();
+    m_Free.pop_back();
+    Entry(number) = text;
+    return number;
+  }
+  void Remove(std::uint32_t number) noexcept {
+    std::lock_guard<std::mutex> hold(m_Lock);
+    delete[] Entry(number);
+    Entry(number) = nullptr;
+    m_Free.push_back(number);  // never grows: room for every number was made with its page
+  }
+  const char* At(std::uint32_t number) const {
+    return m_Pages[number >> kPageBits].load(std::memory_order_acquire)[number & (kPageEntries - 1)];
+  }
+
+ private:
+  static constexpr int kPageBits = 14;
+  static constexpr std::uint32_t kPageEntries = 1u << kPageBits;
+  static constexpr size_t kPages = size_t{1} << (kNumberBits - kPageBits);
+  char*& Entry(std::uint32_t number) { return m_Pages[number >> kPageBits].load(std::memory_order_relaxed)[number & (kPageEntries - 1)]; }
+  void AddPage() {
+    if (m_PagesUsed == kPages) Raise("the runtime has no room for the name of another object");
+    m_Free.reserve((m_PagesUsed + 1) * kPageEntries);
+    auto* page = static_cast<char**>(std::calloc(kPageEntries, sizeof(char*)));
+    if (page == nullptr) throw std::bad_alloc();
+    m_Pages[m_PagesUsed].store(page, std::memory_order_release);
+    const auto first = static_cast<std::uint32_t>(m_PagesUsed++ << kPageBits);
+    for (std::uint32_t k = kPageEntries; k-- > 0;) m_Free.push_back(first + k);
+  }
+
+  std::mutex m_Lock;
+  std::vector<std::uint32_t> m_Free;
+  size_t m_PagesUsed = 0;
+  std::atomic<char**> m_Pages[kPages] = {};
+};
+
+// Bits per index where `count` indices share 28 bits in place: the first
+// layout they fit, whose number goes before them.
+constexpr int kIndexPayloadBits = 28;
+constexpr int kIndexLayouts[4][4][3] = {
+    {},
+    {{30}},
+    {{14, 14}, {20, 8}, {8, 20}, {24, 4}},
+    {{10, 9, 9}, {14, 7, 7}, {7, 14, 7}, {7, 7, 14}},
+};
 }  // namespace
 
-char* CompactName::HeapText() const {
-  return reinterpret_cast<char*>(static_cast<std::uintptr_t>(m_Bits & kPayload));
-}
-
 void CompactName::Release() {
-  if (KindOf() == kHeap) delete[] HeapText();
+  if (IsText()) NameTexts::Get().Remove(m_Bits & kTextNumber);
   m_Bits = 0;
 }
 
 void CompactName::Assign(const char* text) {
   const size_t length = std::strlen(text);
-  // Copied before the old one goes: the text may be this name's own.
-  char* heap = nullptr;
-  std::uint64_t inPlace = 0;
+  // Taken before the old one goes: the text may be this name's own.
+  std::uint32_t bits = 0;
   if (length > kInPlaceLength) {
-    heap = new char[length + 1];
-    std::memcpy(heap, text, length + 1);
-  } else {
-    // The bytes in memory order, the kind in the last: a little-endian
-    // word keeps the text readable where it lies, ended by a zero byte.
-    unsigned char bytes[sizeof inPlace] = {};
+    char* copy = new char[length + 1];
+    std::memcpy(copy, text, length + 1);
+    try {
+      bits = kTextTag | NameTexts::Get().Add(copy);
+    } catch (...) {
+      delete[] copy;
+      throw;
+    }
+  } else if (length > 0) {
+    // The bytes in memory order, ended by a zero byte, the tag in the last:
+    // a little-endian word keeps the text readable where it lies.
+    unsigned char bytes[sizeof bits] = {};
     std::memcpy(bytes, text, length);
-    bytes[sizeof inPlace - 1] = static_cast<unsigned char>(kInPlace);
-    std::memcpy(&inPlace, bytes, sizeof inPlace);
+    std::memcpy(&bits, bytes, sizeof bits);
+    bits |= kInPlaceTag;
   }
   Release();
-  if (heap != nullptr)
-    m_Bits = (std::uint64_t{kHeap} << kKindShift) | static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(heap));
-  else if (length > 0)
-    m_Bits = inPlace;
+  m_Bits = bits;
 }
 
 bool CompactName::AssignIndices(const int* indices, int count) {
   if (count < 1 || count > 3) return false;
-  const int bits = kIndexBits[count];
-  std::uint64_t packed = 0;
-  for (int i = 0; i < count; ++i) {
-    if (!Fits(indices[i], bits)) return false;
-    const std::uint64_t field = static_cast<std::uint32_t>(indices[i]) & ((std::uint64_t{1} << bits) - 1);
-    packed |= field << (bits * i);
+  for (int i = 0; i < count; ++i)
+    if (indices[i] < 0) return false;
+  const int layouts = count == 1 ? 1 : 4;
+  for (int layout = 0; layout < layouts; ++layout) {
+    const int* bits = kIndexLayouts[count][layout];
+    std::uint32_t packed = 0;
+    int shift = 0;
+    bool fits = true;
+    for (int i = 0; i < count && fits; ++i) {
+      fits = static_cast<unsigned>(indices[i]) < (1u << bits[i]);
+      packed |= static_cast<std::uint32_t>(indices[i]) << shift;
+      shift += bits[i];
+    }
+    if (!fits) continue;
+    if (count > 1) packed |= static_cast<std::uint32_t>(layout) << kIndexPayloadBits;
+    Release();
+    m_Bits = (static_cast<std::uint32_t>(count) << kIndexCountShift) | packed;
+    return true;
   }
-  Release();
-  m_Bits = (static_cast<std::uint64_t>(kIndex1 + count - 1) << kKindShift) | packed;
-  return true;
+  return false;
 }
 
 const char* CompactName::c_str() const {
-  switch (KindOf()) {
-    case kEmpty: return "";
-    case kHeap: return HeapText();
-    case kInPlace: return reinterpret_cast<const char*>(&m_Bits);
-    default: break;
-  }
+  const int count = IndexCount();
+  if (count == 0) return IsText() ? NameTexts::Get().At(m_Bits & kTextNumber) : reinterpret_cast<const char*>(&m_Bits);
   // Enough buffers for the names one message or path takes.
   constexpr int kBuffers = 16;
   thread_local char buffers[kBuffers][40];
   thread_local unsigned next = 0;
   char* out = buffers[next++ % kBuffers];
-  const int count = static_cast<int>(KindOf()) - kIndex1 + 1;
-  const int bits = kIndexBits[count];
+  const int* bits = kIndexLayouts[count][count == 1 ? 0 : (m_Bits >> kIndexPayloadBits) & 3];
   char* p = out;
   *p++ = '(';
+  int shift = 0;
   for (int i = 0; i < count; ++i) {
-    const std::uint64_t field = (m_Bits >> (bits * i)) & ((std::uint64_t{1} << bits) - 1);
-    // Sign-extended from `bits` bits.
-    const std::int64_t value = static_cast<std::int64_t>(field << (64 - bits)) >> (64 - bits);
+    const std::uint32_t value = (m_Bits >> shift) & ((1u << bits[i]) - 1);
+    shift += bits[i];
     if (i > 0) *p++ = ',';
     p = std::to_chars(p, out + sizeof buffers[0] - 2, value).ptr;
   }
@@ -165,37 +225,39 @@ struct VQ_Containable::RareTable {
 };
 
 VQ_Containable::VQ_Containable() = default;
-VQ_Containable::VQ_Containable(const VQ_Containable& other) : VQ_Update(other), m_KindBits(other.m_KindBits) {}
+VQ_Containable::VQ_Containable(const VQ_Containable& other) : VQ_Update(other) {
+  m_ParentAndFields |= other.m_ParentAndFields & kKindMask;
+}
 VQ_Containable& VQ_Containable::operator=(const VQ_Containable& other) {
   VQ_Update::operator=(other);
-  m_KindBits = other.m_KindBits;
+  m_ParentAndFields = (m_ParentAndFields & ~kKindMask) | (other.m_ParentAndFields & kKindMask);
   return *this;
 }
 
 VQ_Containable::~VQ_Containable() {
   // A property registered with an owner is the owner's member; the owner is
   // still alive (only its members are going).
-  if (m_Role == Role::Property && m_Parent != nullptr) static_cast<VQ_Container*>(m_Parent)->RemoveProperty(this);
-  if (m_HasRare) RareTable::Drop(this);
+  if (GetRole() == Role::Property && Parent() != nullptr) static_cast<VQ_Container*>(Parent())->RemoveProperty(this);
+  if (Bit(kRareBit)) RareTable::Drop(this);
 }
 
 void VQ_Containable::RegisterIn(VQ_Container* owner, const char* name, const char* description, int direction,
                                 bool flag, VQ_RegistrationForm form) {
   if (owner == nullptr) vq_rt::Raise("property \"%s\" registered without an owner", name ? name : "(null)");
   if (name == nullptr || *name == '\0') vq_rt::Raise("%s: a property needs a name", owner->DisplayName().c_str());
-  if (m_Role == Role::Property)
+  if (GetRole() == Role::Property)
     vq_rt::Raise("%s: \"%s\" is already registered as %s", owner->DisplayName().c_str(), name,
                  DisplayName().c_str());
   if (owner->FindProperty(name) != nullptr)
     vq_rt::Raise("%s: a property named \"%s\" is already registered", owner->DisplayName().c_str(), name);
   m_Name.Assign(name);
   if (description != nullptr) RareFields().description = std::make_unique<std::string>(description);
-  else if (m_HasRare) RareFields().description.reset();
-  if (direction != 0 || m_HasRare) RareFields().direction = direction;
-  m_Flag = flag;
-  m_Form = form;
-  m_Role = Role::Property;
-  m_Parent = owner;
+  else if (Bit(kRareBit)) RareFields().description.reset();
+  if (direction != 0 || Bit(kRareBit)) RareFields().direction = direction;
+  SetBit(kFlagBit, flag);
+  SetFieldAt(kFormShift, 2, static_cast<unsigned>(form));
+  SetRole(Role::Property);
+  SetParent(owner);
   owner->AppendProperty(this);
   if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddProperty)) {
     vq_rt::RecordCall call(vq_rt::EventKind::AddProperty, owner);
@@ -205,33 +267,33 @@ void VQ_Containable::RegisterIn(VQ_Container* owner, const char* name, const cha
 }
 
 void VQ_Containable::SetDirection(int direction) {
-  if (direction != 0 || m_HasRare) RareFields().direction = direction;
+  if (direction != 0 || Bit(kRareBit)) RareFields().direction = direction;
   if (vq_rt::Recorder::Enabled(vq_rt::EventKind::SetDirection)) vq_rt::RecordCall(vq_rt::EventKind::SetDirection, this).Name(m_Name.c_str()).Numbers(direction);
 }
 
 void VQ_Containable::UnsetIsToBeExported() {
-  m_ToBeExported = false;
+  SetBit(kExportBit, false);
   if (vq_rt::Recorder::Enabled(vq_rt::EventKind::UnsetIsToBeExported)) vq_rt::RecordCall(vq_rt::EventKind::UnsetIsToBeExported, this).Name(m_Name.c_str());
 }
 
 void VQ_Containable::HostPortType(int type) {
-  if (type != 0 || m_HasRare) RareFields().hostPortType = type;
+  if (type != 0 || Bit(kRareBit)) RareFields().hostPortType = type;
   if (vq_rt::Recorder::Enabled(vq_rt::EventKind::HostPortType)) vq_rt::RecordCall(vq_rt::EventKind::HostPortType, this).Name(m_Name.c_str()).Numbers(type);
 }
 
 std::string VQ_Containable::DisplayName() const { return PathName(true); }
 
 std::string VQ_Containable::PathName(bool nameTopLevel) const {
-  switch (m_Role) {
+  switch (GetRole()) {
     case Role::Property:
     case Role::Part: {
-      const std::string owner = m_Parent->PathName(nameTopLevel);
+      const std::string owner = Parent()->PathName(nameTopLevel);
       return owner.empty() ? std::string(m_Name.c_str()) : owner + "." + m_Name.c_str();
     }
     case Role::Element:
-      return m_Parent->PathName(nameTopLevel) + m_Name.c_str();
+      return Parent()->PathName(nameTopLevel) + m_Name.c_str();
     case Role::Linked:
-      return m_Parent->PathName(nameTopLevel);
+      return Parent()->PathName(nameTopLevel);
     case Role::Free:
       break;
   }
@@ -246,8 +308,8 @@ std::string VQ_Containable::PathName(bool nameTopLevel) const {
 void VQ_Containable::NameAfter(const VQ_Containable* reference) {
   for (const VQ_Containable* above = reference; above != nullptr;)
     if (above == this) return;
-    else above = above->m_Parent != nullptr ? above->m_Parent : above->NamedAfter();
-  if (reference != nullptr || m_HasRare) RareFields().namedAfter = reference;
+    else above = above->Parent() != nullptr ? above->Parent() : above->NamedAfter();
+  if (reference != nullptr || Bit(kRareBit)) RareFields().namedAfter = reference;
 }
 
 VQ_Containable::Rare* VQ_Containable::LookUpRare() const {
@@ -262,39 +324,45 @@ VQ_Containable::Rare& VQ_Containable::RareFields() {
   std::lock_guard<std::mutex> hold(table.lock);
   std::unique_ptr<Rare>& entry = table.entries[this];
   if (entry == nullptr) entry = std::make_unique<Rare>();
-  m_HasRare = true;
+  SetBit(kRareBit, true);
   return *entry;
 }
 
 void VQ_Containable::AttachAsElement(VQ_Containable* array, const char* indexText) {
-  m_Role = Role::Element;
-  m_Parent = array;
   m_Name.Assign(indexText ? indexText : "");
+  SetRole(Role::Element);
+  SetParent(array);
 }
 
 bool VQ_Containable::AttachAsElement(VQ_Containable* array, const int* indices, int count) {
   if (!m_Name.AssignIndices(indices, count)) return false;
-  m_Role = Role::Element;
-  m_Parent = array;
+  SetRole(Role::Element);
+  SetParent(array);
   return true;
 }
 
 void VQ_Containable::AttachAsLinked(VQ_Containable* member) {
-  m_Role = Role::Linked;
-  m_Parent = member;
+  SetRole(Role::Linked);
+  SetParent(member);
 }
 
 void VQ_Containable::AttachAsPart(VQ_Containable* owner, const char* name) {
-  m_Role = Role::Part;
-  m_Parent = owner;
   m_Name.Assign(name ? name : "");
+  SetRole(Role::Part);
+  SetParent(owner);
 }
 
 void VQ_Containable::Detach() {
-  if (m_Role != Role::Free) {
-    m_Role = Role::Free;
-    m_Parent = nullptr;
+  if (GetRole() != Role::Free) {
+    SetRole(Role::Free);
+    SetParent(nullptr);
   }
+}
+
+void VQ_Containable::SetParent(VQ_Containable* parent) {
+  const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(parent));
+  if ((address & ~kAddressMask) != 0) vq_rt::Raise("an object lies beyond the addresses the runtime keeps");
+  m_ParentAndFields = (m_ParentAndFields & ~kAddressMask) | address;
 }
 
 // ---------------------------------------------------------------------------

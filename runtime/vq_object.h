@@ -18,9 +18,10 @@ struct ParamAttributes;
 // "Matrix\tV8.4" Matrix.
 KYV_API std::string SignatureName(const char* signature);
 
-// A name in 8 bytes: up to 6 characters in place, an element's integer
-// indices packed in place and read back as their text ("(3)", "(1,2,3)"),
-// any other text on the heap. The top byte tells which.
+// A name in 4 bytes: up to 2 characters in place, an element's
+// non-negative integer indices packed in place and read back as their text
+// ("(3)", "(1,2,3)"), any other text in a table of the runtime's, by
+// number. The top bits tell which.
 class KYV_API CompactName {
  public:
   CompactName() = default;
@@ -38,12 +39,16 @@ class KYV_API CompactName {
   bool empty() const { return m_Bits == 0; }
 
  private:
-  enum Kind : unsigned { kEmpty = 0, kHeap = 1, kIndex1 = 2, kIndex2 = 3, kIndex3 = 4, kInPlace = 5 };
-  static constexpr int kKindShift = 56;
-  Kind KindOf() const { return static_cast<Kind>(m_Bits >> kKindShift); }
-  char* HeapText() const;
+  // The top two bits: 01, 10 and 11 for one, two and three indices; 00 for
+  // the rest, told apart by the next two (01 a text's number) or, for a
+  // name in place, by its last byte, 1.
+  static constexpr int kIndexCountShift = 30;
+  static constexpr std::uint32_t kTextTag = 1u << 28, kTextNumber = kTextTag - 1;
+  static constexpr std::uint32_t kInPlaceTag = 1u << 24;
+  int IndexCount() const { return static_cast<int>(m_Bits >> kIndexCountShift); }
+  bool IsText() const { return IndexCount() == 0 && (m_Bits & ~kTextNumber) == kTextTag; }
   void Release();
-  std::uint64_t m_Bits = 0;
+  std::uint32_t m_Bits = 0;
 };
 }  // namespace vq_rt
 
@@ -63,7 +68,7 @@ class KYV_API VQ_PtrVectorObject {
   unsigned long RefCount() const { return m_RefCount; }
 
   // On the runtime heap, in blocks of a multiple of 8 bytes: no runtime
-  // object needs more alignment, and an element of 40 bytes then takes 40.
+  // object needs more alignment, and one of 40 bytes then takes 40.
   static void* operator new(std::size_t bytes);
   static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept;
   static void* operator new(std::size_t, void* place) noexcept { return place; }
@@ -101,7 +106,7 @@ class KYV_API VQ_Containable : public VQ_Update {
   VQ_Containable& operator=(const VQ_Containable& other);
   ~VQ_Containable() override;
 
-  Role GetRole() const { return m_Role; }
+  Role GetRole() const { return static_cast<Role>(FieldAt(kRoleShift, 3)); }
   // The registered name, or an element's index text such as "(3)".
   // An element's name is written out afresh on each call: see CompactName.
   const char* Name() const { return m_Name.c_str(); }
@@ -114,15 +119,17 @@ class KYV_API VQ_Containable : public VQ_Update {
     const Rare* rare = RareIfAny();
     return rare != nullptr ? rare->direction : 0;
   }
-  bool RegistrationFlag() const { return m_Flag; }
-  VQ_RegistrationForm Form() const { return m_Form; }
+  bool RegistrationFlag() const { return Bit(kFlagBit); }
+  VQ_RegistrationForm Form() const { return static_cast<VQ_RegistrationForm>(FieldAt(kFormShift, 2)); }
   // The owner of a property, the array of an element, the member of a linked
   // instance; null for a free object.
-  VQ_Containable* Parent() const { return m_Parent; }
+  VQ_Containable* Parent() const {
+    return reinterpret_cast<VQ_Containable*>(static_cast<std::uintptr_t>(m_ParentAndFields & kAddressMask));
+  }
 
   void SetDirection(int direction);
   void UnsetIsToBeExported();
-  bool IsToBeExported() const { return m_ToBeExported; }
+  bool IsToBeExported() const { return Bit(kExportBit); }
   void HostPortType(int type);
   int HostPortType() const {
     const Rare* rare = RareIfAny();
@@ -167,17 +174,15 @@ class KYV_API VQ_Containable : public VQ_Update {
     vq_rt::ParamAttributes* attributes = nullptr;  // a parameter's bounds and units, owned by it
   };
   Rare& RareFields();
-  Rare* RareIfAny() const { return m_HasRare ? LookUpRare() : nullptr; }
+  Rare* RareIfAny() const { return Bit(kRareBit) ? LookUpRare() : nullptr; }
   // Set while the open assignment transaction holds what to put back for
   // this object; its end clears it. Not copied.
-  bool TransactionMark() const { return m_TransactionMark; }
-  void SetTransactionMark(bool on) { m_TransactionMark = on; }
+  bool TransactionMark() const { return Bit(kMarkBit); }
+  void SetTransactionMark(bool on) { SetBit(kMarkBit, on); }
   // Bits a derived kind keeps in the base rather than in a member of its
   // own; they go with a copy, as the kind's value does.
-  bool KindBit(unsigned bit) const { return (m_KindBits & (1u << bit)) != 0; }
-  void SetKindBit(unsigned bit, bool on) {
-    m_KindBits = static_cast<unsigned char>(on ? m_KindBits | (1u << bit) : m_KindBits & ~(1u << bit));
-  }
+  bool KindBit(unsigned bit) const { return Bit(kKindShift + static_cast<int>(bit)); }
+  void SetKindBit(unsigned bit, bool on) { SetBit(kKindShift + static_cast<int>(bit), on); }
 
  private:
   // The path, with an unnamed top-level instance giving its type name or,
@@ -186,17 +191,35 @@ class KYV_API VQ_Containable : public VQ_Update {
   Rare* LookUpRare() const;
   struct RareTable;
 
-  // The small fields first, beside the reference count, so that the base
-  // takes 32 bytes and a variable element 48.
-  Role m_Role = Role::Free;
-  VQ_RegistrationForm m_Form = VQ_RegistrationForm::None;
-  bool m_Flag : 1 = false;
-  bool m_ToBeExported : 1 = true;
-  bool m_HasRare : 1 = false;  // an entry of RareTable is this object's
-  bool m_TransactionMark : 1 = false;  // see TransactionMark
-  unsigned char m_KindBits = 0;  // see KindBit
+  // The name packs beside the reference count, and the parent's address
+  // (48 bits at most) shares a word with the small fields, so that the
+  // base takes 24 bytes and a variable element 32.
+  static constexpr int kAddressBits = 48;
+  static constexpr std::uint64_t kAddressMask = (std::uint64_t{1} << kAddressBits) - 1;
+  enum Field : int {
+    kRoleShift = kAddressBits,  // 3 bits
+    kFormShift = kRoleShift + 3,  // 2 bits
+    kFlagBit = kFormShift + 2,
+    kExportBit,
+    kRareBit,  // an entry of RareTable is this object's
+    kMarkBit,  // see TransactionMark
+    kKindShift,  // the rest: see KindBit
+  };
+  static constexpr std::uint64_t kKindMask = ~std::uint64_t{0} << kKindShift;
+  bool Bit(int bit) const { return (m_ParentAndFields >> bit) & 1u; }
+  void SetBit(int bit, bool on) {
+    m_ParentAndFields = on ? m_ParentAndFields | (std::uint64_t{1} << bit) : m_ParentAndFields & ~(std::uint64_t{1} << bit);
+  }
+  unsigned FieldAt(int shift, int width) const { return static_cast<unsigned>(m_ParentAndFields >> shift) & ((1u << width) - 1); }
+  void SetFieldAt(int shift, int width, unsigned value) {
+    const std::uint64_t mask = ((std::uint64_t{1} << width) - 1) << shift;
+    m_ParentAndFields = (m_ParentAndFields & ~mask) | ((static_cast<std::uint64_t>(value) << shift) & mask);
+  }
+  void SetRole(Role role) { SetFieldAt(kRoleShift, 3, static_cast<unsigned>(role)); }
+  void SetParent(VQ_Containable* parent);
+
   vq_rt::CompactName m_Name;
-  VQ_Containable* m_Parent = nullptr;
+  std::uint64_t m_ParentAndFields = std::uint64_t{1} << kExportBit;
 };
 
 enum VQ_AssignStatus { VQ_ASSIGN_OK = 0, VQ_ASSIGN_OVERRIDDEN = 1 };

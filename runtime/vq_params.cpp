@@ -623,4 +623,4 @@ VQ_PARTIALDERIVATIVE& VQ_PARTIALDERIVATIVE::operator=(const VQ_PARTIALDERIVATIVE
 VQ_PARTIALDERIVATIVE::~VQ_PARTIALDERIVATIVE() = default;
 
 // Grids hold millions of these: no field that most elements leave unused.
-static_assert(sizeof(void*) != 8 || sizeof(VQ_REALVARIABLE) == 40, "a variable element outgrew 40 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(VQ_REALVARIABLE) == 32, "a variable element outgrew 32 bytes");

@@ -215,7 +215,7 @@ TEST(Variables, AVariableInsideABlockHasAColumnOfItsOwn) {
 
 // The heap's own blocks keep the 16-byte alignment operator new promises;
 // runtime objects, which need no more than 8, take their size in steps of
-// 8: a variable element takes 40 bytes, not 48. (Where the heap does not
+// 8: an object of 40 bytes takes 40, not 48, and an element exactly its size. (Where the heap does not
 // pool, as under the sanitizers or on Windows, blocks are the C heap's.)
 TEST(Heap, ObjectsTakeStepsOfEightOtherBlocksKeepSixteen) {
   for (size_t bytes = 0; bytes <= 300; ++bytes) {
@@ -243,11 +243,11 @@ TEST(Heap, ObjectsTakeStepsOfEightOtherBlocksKeepSixteen) {
   element->Release();
 }
 
-// Names are kept in place up to 6 characters and on the heap beyond;
-// each reads back whole whatever it replaced, its own text included.
+// Names are kept in place up to 2 characters and in the runtime's table
+// beyond; each reads back whole whatever it replaced, its own text included.
 TEST(Registration, ANameReadsBackWholeWhateverItsLength) {
   const std::string longer(40, 'L');
-  const std::vector<std::string> texts = {"", "(3)", "(100,100,100)", "123456", "1234567", longer, "X", longer + "M", ""};
+  const std::vector<std::string> texts = {"", "(3)", "(100,100,100)", "12", "123", longer, "X", longer + "M", "", "XY"};
   vq_rt::CompactName name;
   EXPECT_STREQ(name.c_str(), "");
   for (const std::string& text : texts) {
@@ -259,23 +259,39 @@ TEST(Registration, ANameReadsBackWholeWhateverItsLength) {
   }
 }
 
-// An element's integer indices are kept in place while they fit the bits
-// their count leaves each, and read back as the text they stand for; those
-// that do not fit are refused, leaving the name as it was.
+// An element's integer indices are kept in place while they are not
+// negative and fit one of the layouts their count may take (one index: 30
+// bits; two: 14 and 14, 20 and 8, 8 and 20, 24 and 4; three: 10, 9 and 9,
+// or 14 bits for any one and 7 for the others), and read back as the text
+// they stand for; those that do not fit are refused, leaving the name as it
+// was.
 TEST(Registration, IndicesInPlaceReadBackAsTheirText) {
   struct Case {
     std::vector<int> indices;
     bool inPlace;
   } cases[] = {
+      {{0}, true},
       {{3}, true},
-      {{INT_MIN}, true},
-      {{INT_MAX}, true},
-      {{(1 << 27) - 1, -(1 << 27)}, true},
-      {{1 << 27, 0}, false},
-      {{0, -(1 << 27) - 1}, false},
-      {{(1 << 17) - 1, -(1 << 17), 0}, true},
-      {{1, 2, 1 << 17}, false},
-      {{-1, -1, -1}, true},
+      {{(1 << 30) - 1}, true},
+      {{1 << 30}, false},
+      {{INT_MAX}, false},
+      {{-1}, false},
+      {{(1 << 14) - 1, (1 << 14) - 1}, true},
+      {{(1 << 20) - 1, 255}, true},  // a long, narrow grid
+      {{255, (1 << 20) - 1}, true},
+      {{(1 << 24) - 1, 15}, true},
+      {{1 << 14, 1 << 8}, false},
+      {{1 << 24, 0}, false},
+      {{0, -1}, false},
+      {{1023, 511, 511}, true},
+      {{(1 << 14) - 1, 127, 127}, true},
+      {{127, (1 << 14) - 1, 127}, true},
+      {{127, 127, (1 << 14) - 1}, true},
+      {{100, 100, 100}, true},
+      {{1024, 128, 0}, false},
+      {{512, 512, 0}, false},
+      {{1, 2, 1 << 14}, false},
+      {{-1, 0, 0}, false},
       {{1, 2, 3, 4}, false},
   };
   for (const Case& c : cases) {
