@@ -1,7 +1,6 @@
 #include "report.h"
 
 #include <map>
-#include <optional>
 
 #include "escape.h"
 #include "grid.h"
@@ -70,12 +69,11 @@ void JsonValue(Output& out, const XUValue& value) {
   }
 }
 
-// One emitted equation, with what the counting pass registered for it when
-// the two passes pair up.
+// One emitted equation, and whether the counting pass counted as many.
 struct Equation {
   const vq_rt::ContainerState& state;
   vq_rt::EmittedEquation emitted;
-  std::optional<vq_rt::CountedEquation> counted;
+  bool paired;
 };
 
 template <class Visit>
@@ -85,7 +83,7 @@ void ForEachEquation(const vq_rt::Driver& driver, Visit visit) {
     if (state == nullptr) continue;
     const bool paired = state->counted.size() == state->emitted.size();
     for (size_t k = 0; k < state->emitted.size(); ++k)
-      visit(Equation{*state, state->emitted[k], paired ? std::optional(state->counted[k]) : std::nullopt});
+      visit(Equation{*state, state->emitted[k], paired});
   }
 }
 
@@ -162,7 +160,7 @@ void WriteReportJson(VQ_ModelType& root, const vq_rt::Driver& driver, const std:
     out << "], \"nonzeros\": [";
     // What the counting pass registered: the run checked it to be the
     // stream's references, one by one.
-    if (equation.counted) writer.References();
+    if (equation.paired) writer.References();
     out << "]}";
     first = false;
   });

@@ -154,8 +154,13 @@ int VQ_ModelType::Jacobian(double*, int, int) { return 0; }
 namespace {
 [[gnu::noinline]] void SetGroupLimitsAtLength(VQ_ModelType& model, int group) {
   vq_rt::ContainerState& state = model.State();
-  state.countedReferences.StartEquation();
-  state.counted.push_back(group, state.countedReferences.size());
+  if (vq_rt::KeepCountedEquations::Active()) {
+    state.countedReferences.StartKeptEquation();
+    state.counted.push_back(group, state.countedReferences.size());
+  } else {
+    state.countedReferences.StartEquation();
+    state.counted.Count();
+  }
   state.countOpen = true;
   if (group > VQ_ModelType::m_stLastGroup) VQ_ModelType::m_stLastGroup = group;
   if (vq_rt::Recorder::Enabled(vq_rt::EventKind::SetGroupLimits)) [[unlikely]]
@@ -164,12 +169,12 @@ namespace {
 }  // namespace
 
 void VQ_ModelType::SetGroupLimits(int group) {
-  // Quick where the equation continues the group of the one before.
+  // Quick where the group is not a new one and no record is kept.
   vq_rt::ContainerState* state = StateIfAny();
-  if (state == nullptr || group > m_stLastGroup || !state->countedReferences.HasRoomToStart() ||
-      !state->counted.PushToRun(group, state->countedReferences.size())) [[unlikely]]
+  if (state == nullptr || group > m_stLastGroup || vq_rt::KeepCountedEquations::Active()) [[unlikely]]
     return SetGroupLimitsAtLength(*this, group);
-  state->countedReferences.StartEquationInRoom();
+  state->counted.Count();
+  state->countedReferences.StartEquation();
   state->countOpen = true;
   if (vq_rt::Recorder::Enabled(vq_rt::EventKind::SetGroupLimits)) [[unlikely]]
     return RecordGroupLimits(*this, group);

@@ -4,6 +4,7 @@
 #include "vq_inspect.h"
 #include "vq_links.h"
 #include "vq_matrix.h"
+#include "vq_recorder.h"
 
 namespace vq_rt {
 
@@ -82,8 +83,28 @@ void Driver::JacPattern() {
 namespace {
 // The digest of the emission pass where each equation ends, against what
 // the counting pass kept of its own there: the first that differs.
+// A pass keeps nothing of each equation it counts, so the model counts once
+// more, keeping them; unrecorded, and the group numbers as they were.
+void CountAgainKeepingEquations(VQ_ModelType& model) {
+  struct Restore {
+    int lastGroup = VQ_ModelType::m_stLastGroup;
+    bool recording = Recorder::Enabled();
+    ~Restore() {
+      VQ_ModelType::m_stLastGroup = lastGroup;
+      Recorder::Enable(recording);
+    }
+  } restore;
+  Recorder::Enable(false);
+  KeepCountedEquations keep;
+  VQ_StrictLookups strict;
+  if (model.SetUpEquations() < 0 || !model.State().counted.HasRecords())
+    Raise("%s: the emission pass referred to other variables than the counting pass registered",
+          model.DisplayName().c_str());
+}
+
 [[noreturn]] void RaiseUnpaired(VQ_ModelType& model, const ContainerState& state) {
   using namespace reference_digest;
+  if (!state.counted.HasRecords()) CountAgainKeepingEquations(model);
   const size_t equations = state.emitted.size();
   if (equations != state.counted.size())
     Raise("%s: the emission pass gave %zu equations where the counting pass counted %zu",

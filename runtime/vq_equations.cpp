@@ -20,6 +20,8 @@
 
 namespace vq_rt {
 
+int KeepCountedEquations::s_Depth = 0;
+
 ContainerState::ContainerState() = default;
 ContainerState::~ContainerState() { ReleaseEquationObjects(); }
 

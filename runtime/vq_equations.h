@@ -106,15 +106,12 @@ class KYV_API EquationRuns {
       StartRun(group, static_cast<int>(m_Offsets.Size()), High(offset));
     m_Offsets.Push(static_cast<uint32_t>(offset));
   }
-  // The quick paths of the two: an equation that continues the last run,
+  // The quick path of Append: an equation that continues the last run,
   // where the list has room for it. False, appending nothing, otherwise.
   bool AppendToRun(int group, int index, uint64_t offset) {
     if (!Continues(group, index, offset) || !m_Offsets.PushIfRoom(static_cast<uint32_t>(offset))) return false;
     m_LastIndex = index;
     return true;
-  }
-  bool AppendToRunInGroup(int group, uint64_t offset) {
-    return Continues(group, offset) && m_Offsets.PushIfRoom(static_cast<uint32_t>(offset));
   }
   // What an equation (below size()) was given, from its run found once.
   struct Entry {
@@ -161,18 +158,30 @@ class KYV_API EquationRuns {
   int m_LastIndex = 0;
 };
 
-// The counting pass's equations: the group of each and where its
-// registered references begin.
+// The counting pass's equations: how many, and, while counting passes keep
+// them (KeepCountedEquations), the group of each and where its registered
+// references begin.
 class KYV_API CountedEquations : public RecordReading<CountedEquations, CountedEquation> {
  public:
-  void clear() { m_Runs.clear(); }
-  size_t size() const { return m_Runs.size(); }
-  bool empty() const { return m_Runs.empty(); }
-  // The counter of a counted equation is its place, so a run ends only
-  // where the group or the offsets' upper half changes.
-  void push_back(int group, uint64_t firstReference) { m_Runs.AppendInGroup(group, firstReference); }
-  bool PushToRun(int group, uint64_t firstReference) { return m_Runs.AppendToRunInGroup(group, firstReference); }
+  void clear() {
+    m_Runs.clear();
+    m_Size = 0;
+  }
+  size_t size() const { return m_Size; }
+  bool empty() const { return m_Size == 0; }
+  // An equation of which nothing is kept but that it was counted.
+  void Count() { ++m_Size; }
+  // One with its record. The counter of a counted equation is its place, so
+  // a run ends only where the group or the offsets' upper half changes.
+  void push_back(int group, uint64_t firstReference) {
+    m_Runs.AppendInGroup(group, firstReference);
+    ++m_Size;
+  }
+  // Whether every equation has its record: the records are read only then.
+  bool HasRecords() const { return m_Runs.size() == m_Size; }
+  // std::logic_error where the pass kept no records.
   CountedEquation operator[](size_t k) const {
+    if (!HasRecords()) throw std::logic_error("the counting pass kept no record of its equations");
     const EquationRuns::Entry entry = m_Runs.At(k);
     return CountedEquation{entry.group, entry.offset, static_cast<uint32_t>(k)};
   }
@@ -180,6 +189,23 @@ class KYV_API CountedEquations : public RecordReading<CountedEquations, CountedE
 
  private:
   EquationRuns m_Runs;
+  size_t m_Size = 0;
+};
+
+// While one lives, counting passes keep a record of every equation they
+// count (its group, where its references begin, the digest where it ends),
+// which a grid's passes otherwise do without: for finding the equation
+// where two passes part, and for tests that read them. They nest.
+class KYV_API KeepCountedEquations {
+ public:
+  KeepCountedEquations() { ++s_Depth; }
+  ~KeepCountedEquations() { --s_Depth; }
+  KeepCountedEquations(const KeepCountedEquations&) = delete;
+  KeepCountedEquations& operator=(const KeepCountedEquations&) = delete;
+  static bool Active() { return s_Depth > 0; }
+
+ private:
+  static int s_Depth;
 };
 
 // The emission pass's equations: besides their runs, the name of each in
@@ -228,10 +254,10 @@ class KYV_API EmittedEquations : public RecordReading<EmittedEquations, EmittedE
   std::vector<ProcedureExpression> m_Procedures;  // in the order of their equations
 };
 
-// What a counting pass keeps of the variables it registered: how many, and
-// the digest of them in order where each equation ends (see
-// reference_digest), so that the emission pass is checked against it
-// equation by equation without a record of every reference.
+// What a counting pass keeps of the variables it registered: how many, the
+// digest of them in order (see reference_digest), against which the
+// emission pass is checked, and, for equations kept (KeepCountedEquations),
+// what the digest was where each ended.
 class KYV_API ReferenceDigest {
  public:
   void clear() {
@@ -242,23 +268,18 @@ class KYV_API ReferenceDigest {
   size_t size() const { return m_Count; }
   uint64_t Digest() const { return m_Digest; }
   // The next references belong to a new equation.
-  void StartEquation() {
+  void StartEquation() { m_Digest = reference_digest::WithEquation(m_Digest); }
+  // And the equation before is kept.
+  void StartKeptEquation() {
     m_Ends.Push(reference_digest::Kept(m_Digest));
-    m_Digest = reference_digest::WithEquation(m_Digest);
-  }
-  // Its quick path: whether StartEquationInRoom may be called, which then
-  // grows nothing.
-  bool HasRoomToStart() const { return m_Ends.HasRoom(); }
-  void StartEquationInRoom() {
-    m_Ends.PushIfRoom(reference_digest::Kept(m_Digest));
-    m_Digest = reference_digest::WithEquation(m_Digest);
+    StartEquation();
   }
   void Add(int column) {
     m_Digest = reference_digest::WithReference(m_Digest, column);
     ++m_Count;
   }
   // What is kept of the digest where the equation-th equation counted
-  // (from 0) ends.
+  // (from 0) ends: of kept equations only.
   uint32_t KeptEnd(size_t equation) const {
     return equation + 1 < m_Ends.Size() ? m_Ends.At(equation + 1) : reference_digest::Kept(m_Digest);
   }
@@ -266,7 +287,7 @@ class KYV_API ReferenceDigest {
  private:
   size_t m_Count = 0;
   uint64_t m_Digest = reference_digest::kEmpty;
-  WordChunks m_Ends;  // each equation's start: where the one before ends
+  WordChunks m_Ends;  // each kept equation's start: where the one before ends
 };
 
 // A procedure call registered by AddProcCall.

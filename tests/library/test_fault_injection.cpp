@@ -76,6 +76,7 @@ class Model {
     }
     for (const auto& [path, value] : m_Scenario.settings)
       vq_rt::SetUserValueFromText(vq_rt::ResolvePath(*m_Root, path), path, value);
+    vq_rt::KeepCountedEquations keep;  // Outcome reads them
     vq_rt::Driver driver(*m_Root);
     driver.Run();
     return Outcome(driver);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,15 +106,33 @@ TEST(StreamCalls, TermsGoToTheEquationOpenedLast) {
   EXPECT_EQ(state.TokenCount(state.emitted[0]), 1u);
 }
 
+using Rows = std::vector<std::vector<VQ_VarParam*>>;
+// A model whose counting pass registers the given rows, each an equation.
+class CountingModel : public Model {
+ public:
+  explicit CountingModel(const Rows& rows) : m_Rows(rows) {}
+  int SetUpEquations() override {
+    const int result = Model::SetUpEquations();
+    for (const auto& row : m_Rows) {
+      SetGroupLimits(1);
+      for (VQ_VarParam* reference : row) AddNonZero(*reference);
+    }
+    return result;
+  }
+
+ private:
+  const Rows& m_Rows;
+};
+
 // The emission pass is checked against what the counting pass registered,
 // equation by equation: a reference put in the place of another, two in
 // another order, one left out or one more are each told, naming the first
-// equation where the passes part.
+// equation where the passes part, whether the counting pass kept a record
+// of each equation or, as a grid's does, none (the model then counts again).
 TEST(StreamCalls, ReferencesOtherThanCountedNameTheirEquation) {
   std::vector<VQ_REALVARIABLE*> v;
   for (int i = 0; i < 4; ++i) v.push_back(vq_rt::New<VQ_REALVARIABLE>(true));
   VQ_REALVARIABLE member(true);  // off the heap: a column of its own
-  using Rows = std::vector<std::vector<VQ_VarParam*>>;
   const Rows counted = {{v[0], v[1]}, {v[1], &member, v[2]}, {v[2], v[3]}, {v[3]}};
   struct Case {
     const char* what;
@@ -135,32 +154,36 @@ TEST(StreamCalls, ReferencesOtherThanCountedNameTheirEquation) {
       {"the last one other", [&](Rows& r) { r[3][0] = v[1]; },
        "equation E4 (number 4 of the emission pass) refers to other variables"},
   };
-  for (const Case& c : cases) {
-    Model model;
-    model.SetUpEquations();
-    for (const auto& row : counted) {
-      model.SetGroupLimits(1);
-      for (VQ_VarParam* reference : row) model.AddNonZero(*reference);
-    }
-    Rows emitted = counted;
-    c.change(emitted);
-    vq_rt::PatternWindow window(model, 8);
-    int counter = 0;
-    static const char* const kNames[] = {"E1", "E2", "E3", "E4"};
-    for (size_t e = 0; e < emitted.size(); ++e) {
-      const int equation = counter;
-      model.AddEquation(kNames[e], counter, 1);
-      for (VQ_VarParam* reference : emitted[e]) model.AddTerm(*reference, window.p(), window.q(), equation);
-    }
-    if (*c.error == '\0') {
-      EXPECT_NO_THROW(vq_rt::CheckPairing(model)) << c.what;
-      continue;
-    }
-    try {
-      vq_rt::CheckPairing(model);
-      ADD_FAILURE() << c.what << ": no error";
-    } catch (const VQ_Error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.what << ": " << e.what();
+  for (bool kept : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + (kept ? ", records kept" : "");
+      CountingModel model(counted);
+      {
+        std::optional<vq_rt::KeepCountedEquations> keep;
+        if (kept) keep.emplace();
+        model.SetUpEquations();
+      }
+      EXPECT_EQ(model.State().counted.HasRecords(), kept) << what;
+      Rows emitted = counted;
+      c.change(emitted);
+      vq_rt::PatternWindow window(model, 8);
+      int counter = 0;
+      static const char* const kNames[] = {"E1", "E2", "E3", "E4"};
+      for (size_t e = 0; e < emitted.size(); ++e) {
+        const int equation = counter;
+        model.AddEquation(kNames[e], counter, 1);
+        for (VQ_VarParam* reference : emitted[e]) model.AddTerm(*reference, window.p(), window.q(), equation);
+      }
+      if (*c.error == '\0') {
+        EXPECT_NO_THROW(vq_rt::CheckPairing(model)) << what;
+        continue;
+      }
+      try {
+        vq_rt::CheckPairing(model);
+        ADD_FAILURE() << what << ": no error";
+      } catch (const VQ_Error& e) {
+        EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << what << ": " << e.what();
+      }
     }
   }
   for (VQ_REALVARIABLE* variable : v) {

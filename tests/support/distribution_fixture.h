@@ -74,7 +74,9 @@ class DistributionFixture {
   void Set(const std::string& path, const std::string& value) {
     vq_rt::SetUserValueFromText(vq_rt::ResolvePath(d, path), path, value);
   }
+  // Keeping the counting pass's records, which Rows reads.
   void Run() {
+    vq_rt::KeepCountedEquations keep;
     vq_rt::Driver driver(*m_Model);
     driver.Run();
     equations = driver.EquationCount();
