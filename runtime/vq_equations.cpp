@@ -26,12 +26,59 @@ ContainerState::ContainerState() = default;
 ContainerState::~ContainerState() { ReleaseEquationObjects(); }
 
 void EquationRuns::clear() {
-  m_Offsets.Clear();
+  m_Steps.Clear();
+  m_BlockStarts.clear();
+  m_LongSteps.clear();
   m_Runs.clear();
+  m_LastOffset = 0;
+  m_LastIndex = 0;
 }
 
-void EquationRuns::StartRun(int group, int index, uint32_t high) {
-  m_Runs.push_back(Run{m_Offsets.Size(), group, index, high});
+namespace {
+// Room for one more, where `more`.
+template <class List>
+void GrowFor(List& list, bool more) {
+  if (more && list.size() == list.capacity()) list.reserve(std::max<size_t>(8, 2 * list.size()));
+}
+}  // namespace
+
+void EquationRuns::AppendAtLength(int group, int index, uint64_t offset) {
+  const size_t equation = size();
+  const uint64_t step = offset - m_LastOffset;
+  // Room first in every list that grows, so that a refusal leaves them as they were.
+  const bool startsBlock = (equation & (kBlock - 1)) == 0, startsRun = !Continues(group, index);
+  uint8_t* tail = m_Steps.Room(1);
+  GrowFor(m_BlockStarts, startsBlock);
+  GrowFor(m_LongSteps, !startsBlock && step >= kLongStep);
+  GrowFor(m_Runs, startsRun);
+  if (startsBlock) {
+    m_BlockStarts.push_back(offset);
+    *tail = 0;
+  } else if (step >= kLongStep) {
+    m_LongSteps.push_back(LongStep{equation, step});
+    *tail = kLongStep;
+  } else {
+    *tail = static_cast<uint8_t>(step);
+  }
+  if (startsRun) m_Runs.push_back(Run{equation, group, index});
+  m_Steps.Advance(1);
+  m_LastOffset = offset;
+  m_LastIndex = index;
+}
+
+uint64_t EquationRuns::Offset(size_t equation) const {
+  const size_t first = equation & ~(kBlock - 1);
+  const uint8_t* steps = m_Steps.At(first);
+  uint64_t offset = m_BlockStarts[equation >> kBlockBits];
+  for (size_t k = 1; k <= equation - first; ++k)
+    if (steps[k] != kLongStep) [[likely]] {
+      offset += steps[k];
+    } else {
+      const auto found = std::lower_bound(m_LongSteps.begin(), m_LongSteps.end(), first + k,
+                                          [](const LongStep& l, size_t e) { return l.equation < e; });
+      offset += found->step;
+    }
+  return offset;
 }
 
 const EquationRuns::Run& EquationRuns::RunOf(size_t equation) const {
@@ -43,7 +90,7 @@ const EquationRuns::Run& EquationRuns::RunOf(size_t equation) const {
 }
 
 void EquationRuns::Check(uint32_t position, uint64_t offset) const {
-  if (position >= m_Offsets.Size() || Offset(position) != offset)
+  if (position >= size() || Offset(position) != offset)
     Raise("an equation asked of a model that did not make it");
 }
 

@@ -84,32 +84,32 @@ class RecordReading {
 // (where its tokens or references begin), and the group and counter, which
 // change seldom along a pass, once per run of equations in the same group
 // whose counter values follow one another. A grid makes millions of
-// equations, so what each takes is what a model of many nodes holds: the
-// low 32 bits of its offset, the rest kept once per run, as a stream of a
-// large grid passes 2^32 positions.
+// equations, so what each takes is what a model of many nodes holds: one
+// byte, the step from the offset of the equation before, with the whole
+// offset of every 64th equation beside, and a step of 255 or more apart.
 class KYV_API EquationRuns {
  public:
   void clear();
-  void reserve(size_t equations) { m_Offsets.Reserve(equations); }
-  size_t size() const { return m_Offsets.Size(); }
-  bool empty() const { return m_Offsets.Size() == 0; }
+  void reserve(size_t equations) { m_Steps.Reserve(equations); }
+  size_t size() const { return m_Steps.Size(); }
+  bool empty() const { return size() == 0; }
   void Append(int group, int index, uint64_t offset) {
-    if (!Continues(group, index, offset)) [[unlikely]]
-      StartRun(group, index, High(offset));
-    m_LastIndex = index;
-    m_Offsets.Push(static_cast<uint32_t>(offset));
+    if (!AppendToRun(group, index, offset)) [[unlikely]]
+      AppendAtLength(group, index, offset);
   }
   // An equation whose counter is its place: a run ends only where the
-  // group or the offsets' upper half changes.
-  void AppendInGroup(int group, uint64_t offset) {
-    if (!Continues(group, offset)) [[unlikely]]
-      StartRun(group, static_cast<int>(m_Offsets.Size()), High(offset));
-    m_Offsets.Push(static_cast<uint32_t>(offset));
-  }
-  // The quick path of Append: an equation that continues the last run,
-  // where the list has room for it. False, appending nothing, otherwise.
+  // group changes.
+  void AppendInGroup(int group, uint64_t offset) { Append(group, static_cast<int>(size()), offset); }
+  // The quick path of Append: an equation that continues the last run and
+  // its block, a short step on, where the list has room for it. False,
+  // appending nothing, otherwise.
   bool AppendToRun(int group, int index, uint64_t offset) {
-    if (!Continues(group, index, offset) || !m_Offsets.PushIfRoom(static_cast<uint32_t>(offset))) return false;
+    const uint64_t step = offset - m_LastOffset;
+    if (!Continues(group, index) || step >= kLongStep || (size() & (kBlock - 1)) == 0 || !m_Steps.HasRoom(1))
+      return false;
+    *m_Steps.Tail() = static_cast<uint8_t>(step);
+    m_Steps.Advance(1);
+    m_LastOffset = offset;
     m_LastIndex = index;
     return true;
   }
@@ -121,40 +121,43 @@ class KYV_API EquationRuns {
   };
   Entry At(size_t equation) const {
     const Run& run = RunOf(equation);
-    return Entry{run.group, run.firstIndex + static_cast<int>(equation - run.first),
-                 (uint64_t{run.high} << 32) | m_Offsets.At(equation)};
+    return Entry{run.group, run.firstIndex + static_cast<int>(equation - run.first), Offset(equation)};
   }
-  uint64_t Offset(size_t equation) const { return At(equation).offset; }
+  uint64_t Offset(size_t equation) const;
   int Group(size_t equation) const { return At(equation).group; }
   int Index(size_t equation) const { return At(equation).index; }
   // Where the entries of equation `equation` end: the next one's offset, or
   // `total` after the last.
-  uint64_t End(size_t equation, uint64_t total) const {
-    return equation + 1 < m_Offsets.Size() ? Offset(equation + 1) : total;
-  }
+  uint64_t End(size_t equation, uint64_t total) const { return equation + 1 < size() ? Offset(equation + 1) : total; }
   // VQ_Error unless `position` and `offset` name an equation of this list.
   void Check(uint32_t position, uint64_t offset) const;
 
  private:
+  static constexpr int kBlockBits = 6;
+  static constexpr size_t kBlock = size_t{1} << kBlockBits;
+  static constexpr uint8_t kLongStep = 0xFF;
+  static_assert(ByteChunks::kChunk % kBlock == 0, "a block of steps lies in one chunk");
   struct Run {
     size_t first;  // the first equation of the run
     int group;
     int firstIndex;
-    uint32_t high;  // the upper half of its equations' offsets
   };
-  static uint32_t High(uint64_t offset) { return static_cast<uint32_t>(offset >> 32); }
-  bool Continues(int group, uint64_t offset) const {
-    return !m_Runs.empty() && group == m_Runs.back().group && High(offset) == m_Runs.back().high;
+  // The group of the last run, and a counter that follows the last one's.
+  bool Continues(int group, int index) const {
+    return !m_Runs.empty() && group == m_Runs.back().group && index == static_cast<long long>(m_LastIndex) + 1;
   }
-  // And its counter follows the last one's.
-  bool Continues(int group, int index, uint64_t offset) const {
-    return Continues(group, offset) && index == static_cast<long long>(m_LastIndex) + 1;
-  }
-  void StartRun(int group, int index, uint32_t high);
+  void AppendAtLength(int group, int index, uint64_t offset);
   const Run& RunOf(size_t equation) const;
 
-  WordChunks m_Offsets;
+  ByteChunks m_Steps;
+  std::vector<uint64_t> m_BlockStarts;  // the offset of every 64th equation
+  struct LongStep {
+    size_t equation;
+    uint64_t step;
+  };
+  std::vector<LongStep> m_LongSteps;  // in the order of their equations
   std::vector<Run> m_Runs;
+  uint64_t m_LastOffset = 0;
   int m_LastIndex = 0;
 };
 
@@ -209,8 +212,9 @@ class KYV_API KeepCountedEquations {
 };
 
 // The emission pass's equations: besides their runs, the name of each in
-// two bytes while a model has fewer names than that holds, and the
-// procedure expressions of those that have one.
+// one byte while a model has fewer names than that holds (a grid's walk
+// takes a few dozen), in four beyond, and the procedure expressions of
+// those that have one.
 class KYV_API EmittedEquations : public RecordReading<EmittedEquations, EmittedEquation> {
  public:
   void clear();
@@ -220,7 +224,7 @@ class KYV_API EmittedEquations : public RecordReading<EmittedEquations, EmittedE
   void Append(uint32_t nameId, int group, int index, uint64_t firstToken) {
     m_Runs.Append(group, index, firstToken);
     if (nameId < kWide && m_WideNames.empty()) [[likely]]
-      m_Names.push_back(static_cast<uint16_t>(nameId));
+      m_Names.push_back(static_cast<uint8_t>(nameId));
     else
       AppendWideName(nameId);
   }
@@ -230,7 +234,7 @@ class KYV_API EmittedEquations : public RecordReading<EmittedEquations, EmittedE
     if (nameId >= kWide || !m_WideNames.empty() || m_Names.size() == m_Names.capacity() ||
         !m_Runs.AppendToRun(group, index, firstToken))
       return false;
-    m_Names.push_back(static_cast<uint16_t>(nameId));
+    m_Names.push_back(static_cast<uint8_t>(nameId));
     return true;
   }
   // The last equation is a procedure equation of output `output`.
@@ -243,13 +247,13 @@ class KYV_API EmittedEquations : public RecordReading<EmittedEquations, EmittedE
   const EquationRuns& Runs() const { return m_Runs; }
 
  private:
-  static constexpr uint32_t kWide = 0xFFFF;
+  static constexpr uint32_t kWide = 0xFF;
   void AppendWideName(uint32_t nameId);
 
   EquationRuns m_Runs;
   // Reserved for the count the counting pass gives: chunks would make a
   // list of a small model a huge page.
-  std::vector<uint16_t, ScatteredAllocator<uint16_t>> m_Names;
+  std::vector<uint8_t, ScatteredAllocator<uint8_t>> m_Names;
   std::vector<uint32_t> m_WideNames;  // every name, once one does not fit two bytes
   std::vector<ProcedureExpression> m_Procedures;  // in the order of their equations
 };

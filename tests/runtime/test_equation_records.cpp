@@ -23,14 +23,14 @@ TEST(EquationRecords, EveryEquationReadsBackWhatItWasGiven) {
     const char* what;
     std::vector<Made> equations;
   };
-  std::vector<Made> wide;  // names beyond two bytes from the middle on
-  for (int k = 0; k < 6; ++k) wide.push_back({k < 3 ? uint32_t(k) : 70000u + k, 1, k, 2});
+  std::vector<Made> wide;  // names beyond one byte from the middle on
+  for (int k = 0; k < 6; ++k) wide.push_back({k < 3 ? uint32_t(k) : 252u + k, 1, k, 2});
   const Case cases[] = {
       {"one group, counting up", {{0, 1, 0, 3}, {0, 1, 1, 1}, {1, 1, 2, 4}, {2, 1, 3, 0}}},
       {"groups that change and come back", {{0, 1, 0, 2}, {0, 2, 1, 2}, {0, 2, 2, 2}, {0, 1, 3, 5}, {3, 3, 4, 1}}},
       {"counters that jump, repeat and go back", {{0, 1, 10, 1}, {0, 1, 11, 1}, {0, 1, 5, 2}, {0, 1, 5, 2}, {0, 1, -3, 1}}},
       {"procedures among them", {{0, 1, 0, 2, true}, {0, 1, 1, 3}, {1, 1, 2, 1, true}, {1, 1, 3, 1, true}}},
-      {"names beyond two bytes", wide},
+      {"names beyond one byte", wide},
   };
   for (const Case& c : cases) {
     vq_rt::ContainerState state;
@@ -115,6 +115,38 @@ TEST(EquationRecords, OffsetsBeyondThirtyTwoBitsReadBackWhole) {
     }
   }
   for (size_t k = 0; k < made.size(); ++k) EXPECT_EQ(emitting.Index(k), 10 + static_cast<int>(k)) << "equation " << k;
+}
+
+// Each equation keeps the step from the one before in a byte, the whole
+// offset every 64th and longer steps apart: every offset, end, group and
+// counter reads back, whatever the steps (none, one byte's worth and just
+// beyond, past 2^32) and wherever the blocks, runs and long steps meet.
+TEST(EquationRecords, OffsetsReadBackWhateverTheStepsAndBlocks) {
+  const uint64_t kSteps[] = {0, 1, 254, 255, 256, 70000, uint64_t{1} << 33, 3};
+  struct Made {
+    int group;
+    int index;
+    uint64_t offset;
+  };
+  std::vector<Made> made;
+  uint64_t offset = 5;
+  for (int k = 0; k < 300; ++k) {
+    made.push_back({1 + k / 37, k % 50 == 49 ? k + 1000 : k, offset});
+    offset += kSteps[(k * k + k / 3) % 8];
+  }
+  vq_rt::EquationRuns runs;
+  for (const Made& m : made) runs.Append(m.group, m.index, m.offset);
+  ASSERT_EQ(runs.size(), made.size());
+  for (size_t k = 0; k < made.size(); ++k) {
+    const vq_rt::EquationRuns::Entry entry = runs.At(k);
+    EXPECT_EQ(entry.offset, made[k].offset) << "equation " << k;
+    EXPECT_EQ(entry.group, made[k].group) << "equation " << k;
+    EXPECT_EQ(entry.index, made[k].index) << "equation " << k;
+    EXPECT_EQ(runs.End(k, offset), k + 1 < made.size() ? made[k + 1].offset : offset) << "equation " << k;
+  }
+  runs.clear();  // and a list cleared is made again from nothing
+  for (size_t k = 0; k < 70; ++k) runs.Append(2, static_cast<int>(k), made[k].offset);
+  for (size_t k = 0; k < 70; ++k) EXPECT_EQ(runs.Offset(k), made[k].offset) << "again, equation " << k;
 }
 
 // An equation of one model asked of another is refused, not read out of
