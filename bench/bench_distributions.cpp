@@ -257,8 +257,8 @@ void ManyUserValues(benchmark::State& state) {
   BENCHMARK_CAPTURE(WriteTokens, name, shape, method)->RangeMultiplier(10)->Range(10000, largest)->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(SetUpAndFirstRun, name, shape, method)->RangeMultiplier(10)->Range(10000, largest)   \
       ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-// One dimension goes on to the largest grid a domain lays (about 4.5 GB for
-// BFD1, 6 GB for OCFE4); two and three stop at 10^6 nodes.
+// One dimension goes on to the largest grid a domain lays (about 2.9 GB for
+// BFD1, 3.9 GB for OCFE4); two and three stop at 10^6 nodes.
 BRANTEL_BENCH_CASE(BFD1, kOneDimension, "BFD1", 10000000)
 BRANTEL_BENCH_CASE(OCFE4, kOneDimension, "OCFE4", 10000000)
 BRANTEL_BENCH_CASE(BFD1_2D, kTwoDimensions, "BFD1", 1000000)
