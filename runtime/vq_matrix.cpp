@@ -37,7 +37,12 @@ void VQ_LongPtrVectorOwnsData::AddNullEntries(int position, int count, int strid
   if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddNullEntries)) vq_rt::RecordCall(vq_rt::EventKind::AddNullEntries, this).Numbers(position, count, stride);
   if (position < 0 || count < 0 || stride < 0) vq_rt::Raise("AddNullEntries(%d, %d, %d): negative", position, count, stride);
   if (m_Slots.empty()) {
-    m_Slots.assign(static_cast<size_t>(stride), nullptr);
+    // A large block laid whole is written through at once, by the fill
+    // and then by the first run: its pages come in one call.
+    const bool large = static_cast<size_t>(stride) * sizeof(VQ_Type*) >= kLaidAtOnceFrom;
+    Slots laid(static_cast<size_t>(stride), nullptr,
+               vq_rt::ScatteredAllocator<VQ_Type*>(large ? vq_rt::Pages::AtOnce : vq_rt::Pages::OnTouch));
+    m_Slots.swap(laid);
     return;
   }
   long long run = static_cast<long long>(count) * stride;
@@ -367,8 +372,15 @@ void VQ_BASE_I::SetDim(VQ_Set& set) {
 
 VQ_Type* VQ_BASE_I::FindInRuns(int index) {
   int slot = 0;
-  if (m_IndexValues.RunHolding(index, m_LastRun) && m_IndexValues.PositionNearRun(index, m_LastRun, slot))
+  if (m_IndexValues.RunHolding(index, m_LastRun) && m_IndexValues.PositionNearRun(index, m_LastRun, slot) &&
+      slot < m_Elements.Elements()) {
     if (VQ_Type* element = Existing(slot)) return element;
+    // Held, with an empty slot: the element is made there without a second
+    // search (a grid's first run makes one per node this way).
+    m_CurrentOffset = slot;
+    AddIndexToString(index, 0);
+    return AddElement();
+  }
   return FindOne(m_IndexValues, index, nullptr);
 }
 

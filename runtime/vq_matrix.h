@@ -29,6 +29,7 @@ class KYV_API VQ_LongPtrVectorOwnsData {
 
  private:
   using Slots = std::vector<VQ_Type*, vq_rt::ScatteredAllocator<VQ_Type*>>;
+  static constexpr size_t kLaidAtOnceFrom = size_t{64} << 10;  // bytes
   Slots m_Slots;
 };
 

@@ -357,10 +357,24 @@ constexpr bool kHugePages = false;  // the sanitizers check the ordinary heap
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 static_assert(kSlabBytes == kHugePage, "a slab given back drops whole huge pages");
 std::size_t HugeRounded(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+constexpr std::size_t kPage = 4096;
+std::size_t PageRounded(std::size_t bytes) { return (bytes + kPage - 1) & ~(kPage - 1); }
+// Below this a block takes few pages, and the heap serves it faster.
+constexpr std::size_t kMappedAtOnceFrom = std::size_t{64} << 10;
+bool MappedAtOnce(std::size_t bytes, Pages pages) {
+  return kHugePages && pages == Pages::AtOnce && bytes >= kMappedAtOnceFrom && bytes < kHugePage;
+}
 }  // namespace
 
-void* AllocateScattered(std::size_t bytes) {
+void* AllocateScattered(std::size_t bytes, Pages pages) {
 #if defined(__linux__)
+  if (MappedAtOnce(bytes, pages)) {
+    const std::size_t size = PageRounded(bytes);
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    g_mappedBytes += static_cast<long long>(size);
+    return block;
+  }
   if (kHugePages && bytes >= kHugePage) {
     // Aligned to a huge page: mapped with one page to spare, the ends cut off.
     const std::size_t size = HugeRounded(bytes);
@@ -379,9 +393,14 @@ void* AllocateScattered(std::size_t bytes) {
   return ::operator new(bytes);
 }
 
-void FreeScattered(void* block, std::size_t bytes) {
+void FreeScattered(void* block, std::size_t bytes, Pages pages) {
   if (block == nullptr) return;
 #if defined(__linux__)
+  if (MappedAtOnce(bytes, pages)) {
+    munmap(block, PageRounded(bytes));
+    g_mappedBytes -= static_cast<long long>(PageRounded(bytes));
+    return;
+  }
   if (kHugePages && bytes >= kHugePage) {
     munmap(block, HugeRounded(bytes));
     g_mappedBytes -= static_cast<long long>(HugeRounded(bytes));

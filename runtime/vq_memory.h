@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstddef>
+#include <type_traits>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -89,25 +90,38 @@ KYV_API void* ObjectAtColumn(int column);
 // offers them, so that a read far from the last one does not also miss the
 // address cache and a growing list takes one fault per huge page. Small
 // requests take the ordinary heap. std::bad_alloc on failure.
-KYV_API void* AllocateScattered(std::size_t bytes);
-KYV_API void FreeScattered(void* block, std::size_t bytes);
+//
+// A block below a huge page that is written through as soon as it is made
+// (the slot block laid whole for a grid) may take its pages at once, in one
+// call, where a fault per 4 KB page costs more than the page on some
+// systems.
+enum class Pages { OnTouch, AtOnce };
+KYV_API void* AllocateScattered(std::size_t bytes, Pages pages = Pages::OnTouch);
+KYV_API void FreeScattered(void* block, std::size_t bytes, Pages pages = Pages::OnTouch);
 
+// Stateful: a block goes back the way it came, as the allocator moves with
+// its block on a swap or a move.
 template <class T>
 struct ScatteredAllocator {
   using value_type = T;
+  using propagate_on_container_swap = std::true_type;
+  using propagate_on_container_move_assignment = std::true_type;
+  using is_always_equal = std::false_type;
   ScatteredAllocator() = default;
+  explicit ScatteredAllocator(Pages pages) : pages(pages) {}
   template <class U>
-  ScatteredAllocator(const ScatteredAllocator<U>&) {}
-  T* allocate(std::size_t count) { return static_cast<T*>(AllocateScattered(count * sizeof(T))); }
-  void deallocate(T* block, std::size_t count) { FreeScattered(block, count * sizeof(T)); }
+  ScatteredAllocator(const ScatteredAllocator<U>& other) : pages(other.pages) {}
+  T* allocate(std::size_t count) { return static_cast<T*>(AllocateScattered(count * sizeof(T), pages)); }
+  void deallocate(T* block, std::size_t count) { FreeScattered(block, count * sizeof(T), pages); }
   template <class U>
-  bool operator==(const ScatteredAllocator<U>&) const {
-    return true;
+  bool operator==(const ScatteredAllocator<U>& other) const {
+    return pages == other.pages;
   }
   template <class U>
-  bool operator!=(const ScatteredAllocator<U>&) const {
-    return false;
+  bool operator!=(const ScatteredAllocator<U>& other) const {
+    return pages != other.pages;
   }
+  Pages pages = Pages::OnTouch;
 };
 
 // Makes `count` calls of MyAllocate return null, after the next `after`

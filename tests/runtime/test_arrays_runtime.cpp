@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "vq_error.h"
@@ -133,6 +135,47 @@ TEST(OneIndexArrays, LookUpsInASetOfManyRunsFindTheirOwnElements) {
     }
   for (int outside : {0, 4, 20, 40, -3}) EXPECT_THROW(values.Find(outside), VQ_Error) << outside;
   EXPECT_EQ(values.Find(7)->DisplayName(), "OWNER.VALUE(7)");
+}
+
+// Elements made out of order in a set of many runs, each look-up far from
+// the last, land in their own slots under their own names.
+TEST(OneIndexArrays, ElementsMadeFarApartInASetOfManyRunsTakeTheirOwnSlots) {
+  VQ_IntSetValue interior;
+  for (int element = 0; element < 10; ++element)
+    for (int node = 1; node <= 3; ++node) interior += 4 * element + node;
+  DeclaredArray array(interior);
+  RealArray& values = array.values;
+  const std::vector<std::pair<int, int>> indexAndSlot = {{37, 27}, {1, 0}, {22, 16}, {6, 4}, {39, 29}};
+  for (const auto& [index, slot] : indexAndSlot) {
+    VQ_Type* made = values.Find(index);
+    ASSERT_NE(made, nullptr) << index;
+    EXPECT_EQ(values.CurrentOffset(), slot) << index;
+    EXPECT_EQ(values.ElementAtSlot(slot), made) << index;
+    EXPECT_EQ(made->DisplayName(), "OWNER.VALUE(" + std::to_string(index) + ")");
+  }
+  EXPECT_EQ(values.ElementSlots(), 30);
+  int made = 0;
+  for (int slot = 0; slot < values.ElementSlots(); ++slot) made += values.ElementAtSlot(slot) != nullptr;
+  EXPECT_EQ(made, 5);
+}
+
+// A grid's block, laid whole, takes its pages apart from the heap's, and
+// gives them all back with the array.
+TEST(OneIndexArrays, ALargeLaidBlockGivesItsMemoryBack) {
+  DeclaredArray warm(VQ_IntSetValue(0, 3));
+  ASSERT_NE(warm.values.Find(0), nullptr);  // the slabs an array needs are there from now on
+  const long long before = vq_rt::GetHeapStats().mappedBytes;
+  long long during = 0;
+  {
+    DeclaredArray array(VQ_IntSetValue(0, 99999));
+    ASSERT_NE(array.values.Find(50000), nullptr);
+    EXPECT_EQ(array.values.ElementSlots(), 100000);
+    EXPECT_EQ(array.values.ElementAtSlot(99999), nullptr);
+    during = vq_rt::GetHeapStats().mappedBytes;
+  }
+  if (during == before) GTEST_SKIP() << "this build keeps such blocks on the ordinary heap";
+  EXPECT_EQ(during - before, 802816);  // 100000 slots, in whole pages
+  EXPECT_EQ(vq_rt::GetHeapStats().mappedBytes, before);
 }
 
 TEST(OneIndexArrays, CopiesGetTheirOwnBlockOfTheSameShape) {
