@@ -37,12 +37,7 @@ void VQ_LongPtrVectorOwnsData::AddNullEntries(int position, int count, int strid
   if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddNullEntries)) vq_rt::RecordCall(vq_rt::EventKind::AddNullEntries, this).Numbers(position, count, stride);
   if (position < 0 || count < 0 || stride < 0) vq_rt::Raise("AddNullEntries(%d, %d, %d): negative", position, count, stride);
   if (m_Slots.empty()) {
-    // A large block laid whole is written through at once, by the fill
-    // and then by the first run: its pages come in one call.
-    const bool large = static_cast<size_t>(stride) * sizeof(VQ_Type*) >= kLaidAtOnceFrom;
-    Slots laid(static_cast<size_t>(stride), nullptr,
-               vq_rt::ScatteredAllocator<VQ_Type*>(large ? vq_rt::Pages::AtOnce : vq_rt::Pages::OnTouch));
-    m_Slots.swap(laid);
+    m_Slots.assign(static_cast<size_t>(stride), nullptr);
     return;
   }
   long long run = static_cast<long long>(count) * stride;

@@ -28,8 +28,8 @@ class KYV_API VQ_LongPtrVectorOwnsData {
   void DestroyAll();
 
  private:
-  using Slots = std::vector<VQ_Type*, vq_rt::ScatteredAllocator<VQ_Type*>>;
-  static constexpr size_t kLaidAtOnceFrom = size_t{64} << 10;  // bytes
+  // Every slot is written as the block is laid or grown.
+  using Slots = std::vector<VQ_Type*, vq_rt::ScatteredAllocator<VQ_Type*, vq_rt::Pages::AtOnce>>;
   Slots m_Slots;
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 #include <atomic>
 #include <cstddef>
-#include <type_traits>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -92,36 +91,34 @@ KYV_API void* ObjectAtColumn(int column);
 // requests take the ordinary heap. std::bad_alloc on failure.
 //
 // A block below a huge page that is written through as soon as it is made
-// (the slot block laid whole for a grid) may take its pages at once, in one
+// (a slot block, filled when it is laid or grown, and the assignment log a
+// grid writes an entry per node into) may take its pages at once, in one
 // call, where a fault per 4 KB page costs more than the page on some
 // systems.
 enum class Pages { OnTouch, AtOnce };
 KYV_API void* AllocateScattered(std::size_t bytes, Pages pages = Pages::OnTouch);
 KYV_API void FreeScattered(void* block, std::size_t bytes, Pages pages = Pages::OnTouch);
 
-// Stateful: a block goes back the way it came, as the allocator moves with
-// its block on a swap or a move.
-template <class T>
+template <class T, Pages kPages = Pages::OnTouch>
 struct ScatteredAllocator {
   using value_type = T;
-  using propagate_on_container_swap = std::true_type;
-  using propagate_on_container_move_assignment = std::true_type;
-  using is_always_equal = std::false_type;
+  template <class U>
+  struct rebind {
+    using other = ScatteredAllocator<U, kPages>;
+  };
   ScatteredAllocator() = default;
-  explicit ScatteredAllocator(Pages pages) : pages(pages) {}
   template <class U>
-  ScatteredAllocator(const ScatteredAllocator<U>& other) : pages(other.pages) {}
-  T* allocate(std::size_t count) { return static_cast<T*>(AllocateScattered(count * sizeof(T), pages)); }
-  void deallocate(T* block, std::size_t count) { FreeScattered(block, count * sizeof(T), pages); }
+  ScatteredAllocator(const ScatteredAllocator<U, kPages>&) {}
+  T* allocate(std::size_t count) { return static_cast<T*>(AllocateScattered(count * sizeof(T), kPages)); }
+  void deallocate(T* block, std::size_t count) { FreeScattered(block, count * sizeof(T), kPages); }
   template <class U>
-  bool operator==(const ScatteredAllocator<U>& other) const {
-    return pages == other.pages;
+  bool operator==(const ScatteredAllocator<U, kPages>&) const {
+    return true;
   }
   template <class U>
-  bool operator!=(const ScatteredAllocator<U>& other) const {
-    return pages != other.pages;
+  bool operator!=(const ScatteredAllocator<U, kPages>&) const {
+    return false;
   }
-  Pages pages = Pages::OnTouch;
 };
 
 // Makes `count` calls of MyAllocate return null, after the next `after`

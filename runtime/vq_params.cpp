@@ -62,9 +62,10 @@ struct Saved {
   bool had;
   uint32_t value;  // in TransactionLog::values, when it had one
 };
-// A grid's assignments log an entry per node: large logs go on huge pages.
+// A grid's assignments log an entry per node: large logs go on huge pages,
+// and a log below one takes its pages at once.
 template <class T>
-using LogOf = std::vector<T, vq_rt::ScatteredAllocator<T>>;
+using LogOf = std::vector<T, vq_rt::ScatteredAllocator<T, vq_rt::Pages::AtOnce>>;
 // Elements an array made one after the other in neighbouring slots, up or
 // down, or (without an array) the default instance a replaceable member
 // made. A grid's assignments make an element per node in slot order, so
