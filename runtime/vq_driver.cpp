@@ -81,8 +81,6 @@ void Driver::JacPattern() {
 }
 
 namespace {
-// The digest of the emission pass where each equation ends, against what
-// the counting pass kept of its own there: the first that differs.
 // A pass keeps nothing of each equation it counts, so the model counts once
 // more, keeping them; unrecorded, and the group numbers as they were.
 void CountAgainKeepingEquations(VQ_ModelType& model) {
@@ -102,6 +100,8 @@ void CountAgainKeepingEquations(VQ_ModelType& model) {
           model.DisplayName().c_str());
 }
 
+// The digest of the emission pass where each equation ends, against what
+// the counting pass kept of its own there: the first that differs.
 [[noreturn]] void RaiseUnpaired(VQ_ModelType& model, const ContainerState& state) {
   using namespace reference_digest;
   if (!state.counted.HasRecords()) CountAgainKeepingEquations(model);

@@ -175,7 +175,7 @@ class KYV_API CountedEquations : public RecordReading<CountedEquations, CountedE
   // An equation of which nothing is kept but that it was counted.
   void Count() { ++m_Size; }
   // One with its record. The counter of a counted equation is its place, so
-  // a run ends only where the group or the offsets' upper half changes.
+  // a run ends only where the group changes.
   void push_back(int group, uint64_t firstReference) {
     m_Runs.AppendInGroup(group, firstReference);
     ++m_Size;
@@ -254,7 +254,7 @@ class KYV_API EmittedEquations : public RecordReading<EmittedEquations, EmittedE
   // Reserved for the count the counting pass gives: chunks would make a
   // list of a small model a huge page.
   std::vector<uint8_t, ScatteredAllocator<uint8_t>> m_Names;
-  std::vector<uint32_t> m_WideNames;  // every name, once one does not fit two bytes
+  std::vector<uint32_t> m_WideNames;  // every name, once one does not fit a byte
   std::vector<ProcedureExpression> m_Procedures;  // in the order of their equations
 };
 

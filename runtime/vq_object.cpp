@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <bit>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>

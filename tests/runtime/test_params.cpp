@@ -215,8 +215,9 @@ TEST(Variables, AVariableInsideABlockHasAColumnOfItsOwn) {
 
 // The heap's own blocks keep the 16-byte alignment operator new promises;
 // runtime objects, which need no more than 8, take their size in steps of
-// 8: an object of 40 bytes takes 40, not 48, and an element exactly its size. (Where the heap does not
-// pool, as under the sanitizers or on Windows, blocks are the C heap's.)
+// 8: an object of 40 bytes takes 40, not 48, and an element exactly its
+// size. (Where the heap does not pool, as under the sanitizers or on
+// Windows, blocks are the C heap's.)
 TEST(Heap, ObjectsTakeStepsOfEightOtherBlocksKeepSixteen) {
   for (size_t bytes = 0; bytes <= 300; ++bytes) {
     void* block = MyAllocate(bytes);
