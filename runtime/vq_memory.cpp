@@ -42,9 +42,8 @@ bool RefuseThisOne() {
 }
 
 // Small blocks come from slabs: 2 MiB, aligned to their size, each cut into
-// blocks of one size class and given a page of pattern columns, one per
-// block. Blocks made one after another lie one after another, and the slab
-// and block index of an address give its column without reading the block.
+// blocks of one size class. Blocks made one after another lie one after
+// another, and an address gives its column without reading the block.
 // The sanitizer builds keep the plain heap, so every block stays checked;
 // so do 32-bit and Windows builds, which lack the address layout and the
 // aligned allocation the slabs rest on.
@@ -66,17 +65,14 @@ constexpr std::size_t kObjectGrain = 8;
 constexpr std::size_t kSmallestBlock = 16;
 constexpr std::size_t kLargestPooled = 256;
 constexpr int kClasses = static_cast<int>(kLargestPooled / kObjectGrain);
-static_assert(kLargestPooled <= 256 && kSlabBits == 21, "a column from one product needs blocks of at most 256 bytes in slabs of 2^21");
 
 struct Slab {
   char* base;
   std::uint32_t blockBytes;
-  std::uint64_t reciprocal;  // 2^32 / blockBytes, rounded up: block index by multiplication
   std::uint32_t capacity;
   std::uint32_t handedOut = 0;  // blocks taken from the untouched end so far
   std::uint32_t live = 0;
   void* freeList = nullptr;
-  int page = -1;  // of pattern columns
   std::size_t index = 0;  // in the arena
   int sizeClass;
   bool listed = false;  // in its class's list of slabs with room
@@ -87,34 +83,20 @@ struct SizeClass {
   std::vector<Slab*> withRoom;
 };
 
-// Pattern columns come in pages of 2^17, no two live variables sharing one:
-// a slab takes a page for its blocks (it has no more than that), and
-// objects that live elsewhere share pages that remember each object. So a
-// column gives back its object without a search.
+// Pattern columns: from kFirstPooledColumn up the slabs' range in units
+// (PooledColumn); below it, pages of 2^17 columns for objects that live
+// elsewhere, taken from the top down, each page remembering its objects. So
+// a column gives back its object without a search.
+using vq_rt::kFirstPooledColumn;
 constexpr int kPageBits = 17;
 constexpr int kPageColumns = 1 << kPageBits;
-constexpr int kPages = 1 << (31 - kPageBits);  // every non-negative int
-static_assert(kSlabBytes / kSmallestBlock <= kPageColumns, "a slab's blocks number no more than a page of columns");
-struct ColumnPage {
-  Slab* slab = nullptr;            // whose blocks the columns number
-  const void** objects = nullptr;  // or the objects NewColumn was given
-};
+constexpr int kPages = kFirstPooledColumn >> kPageBits;
+static_assert(kFirstPooledColumn % kPageColumns == 0, "the pages end where the slabs' columns start");
 std::mutex g_columnLock;
-ColumnPage g_pages[kPages];
-int g_nextPage = 0;
-std::vector<int> g_sparePages;  // of released slabs
+const void** g_pages[kPages];  // the objects NewColumn was given, by page
+int g_nextPage = kPages - 1;
 int g_singlesPage = -1;
 int g_singlesUsed = kPageColumns;
-
-// Under g_columnLock; -1 when every page is taken.
-int TakePage() {
-  if (!g_sparePages.empty()) {
-    const int page = g_sparePages.back();
-    g_sparePages.pop_back();
-    return page;
-  }
-  return g_nextPage < kPages ? g_nextPage++ : -1;
-}
 
 // The heap's lock. Held for a few dozen instructions and, in practice, by
 // one thread at a time: a spin costs two plain instructions where a mutex
@@ -142,16 +124,13 @@ SizeClass* Classes() {
 }
 
 // The slabs lie side by side in one reserved range, so an address gives its
-// slab by subtraction and a shift, and its column by one more read: the
-// shape of that slab, in a table indexed like the range.
+// slab by subtraction and a shift.
 constexpr std::size_t kArenaSlabs = vq_rt::SlabArena::kSlabs;
 static_assert(vq_rt::SlabArena::kSlabBits == kSlabBits, "the arena's slabs are the heap's");
-using vq_rt::SlabShape;
 char*& g_arena = vq_rt::g_slabArena.base;
 std::size_t g_arenaSlabs = 0;  // slabs the reserved range holds
 std::atomic<std::uint64_t>& g_arenaBytes = vq_rt::g_slabArena.bytes;  // reserved bytes handed to slabs so far
 Slab* g_slabAt[kArenaSlabs];
-SlabShape (&g_shapes)[kArenaSlabs] = vq_rt::g_slabArena.shapes;
 std::size_t g_nextSlab = 0;
 std::vector<std::size_t> g_spareSlabs;  // of released slabs, their memory given back
 
@@ -231,19 +210,13 @@ Slab* NewSlab(int sizeClass) {
     slab->base = base;
     slab->index = index;
     slab->blockBytes = static_cast<std::uint32_t>((sizeClass + 1) * kObjectGrain);
-    slab->reciprocal = ((std::uint64_t{1} << 32) + slab->blockBytes - 1) / slab->blockBytes;
     slab->capacity = static_cast<std::uint32_t>(kSlabBytes / slab->blockBytes);
     slab->sizeClass = sizeClass;
-    std::lock_guard<std::mutex> lock(g_columnLock);
-    slab->page = TakePage();
-    if (slab->page >= 0) g_pages[slab->page].slab = slab;
   }
-  if (slab == nullptr || slab->page < 0) {
-    delete slab;
+  if (slab == nullptr) {
     ReleaseSlabMemory(base, index);
     return nullptr;
   }
-  g_shapes[index] = SlabShape{slab->reciprocal, slab->blockBytes, slab->page << kPageBits};
   g_mappedBytes += static_cast<long long>(kSlabBytes);
   g_slabAt[index] = slab;
   return slab;
@@ -291,12 +264,6 @@ void ReturnBlock(Slab* slab, void* block) {
     // An empty slab goes back to the system; its columns wait for the next.
     if (slab->listed) owner.withRoom.erase(std::find(owner.withRoom.begin(), owner.withRoom.end(), slab));
     g_slabAt[slab->index] = nullptr;
-    g_shapes[slab->index] = SlabShape{};
-    {
-      std::lock_guard<std::mutex> columns(g_columnLock);
-      g_pages[slab->page].slab = nullptr;
-      g_sparePages.push_back(slab->page);
-    }
     ReleaseSlabMemory(slab->base, slab->index);
     g_mappedBytes -= static_cast<long long>(kSlabBytes);
     delete slab;
@@ -442,19 +409,15 @@ std::unordered_map<const void*, int>& SingleColumns() {
 int NewColumn(const void* object) {
   std::lock_guard<std::mutex> lock(g_columnLock);
   if (g_singlesUsed == kPageColumns) {
-    const int page = TakePage();
-    auto* objects = page < 0 ? nullptr : static_cast<const void**>(std::calloc(kPageColumns, sizeof(void*)));
-    if (objects == nullptr) {
-      if (page >= 0) g_sparePages.push_back(page);
-      Raise("the equation pattern has no column left for another variable");
-    }
-    g_pages[page].objects = objects;
-    g_singlesPage = page;
+    auto* objects = g_nextPage >= 0 ? static_cast<const void**>(std::calloc(kPageColumns, sizeof(void*))) : nullptr;
+    if (objects == nullptr) Raise("the equation pattern has no column left for another variable");
+    g_pages[g_nextPage] = objects;
+    g_singlesPage = g_nextPage--;
     g_singlesUsed = 0;
   }
   const int column = (g_singlesPage << kPageBits) + g_singlesUsed;
   SingleColumns()[object] = column;  // first: should it fail, the column stays free
-  g_pages[g_singlesPage].objects[g_singlesUsed++] = object;
+  g_pages[g_singlesPage][g_singlesUsed++] = object;
   return column;
 }
 
@@ -463,8 +426,7 @@ void ForgetColumn(const void* object) {
   auto& columns = SingleColumns();
   const auto found = columns.find(object);
   if (found == columns.end()) return;
-  ColumnPage& page = g_pages[found->second >> kPageBits];
-  if (page.objects != nullptr) page.objects[found->second & (kPageColumns - 1)] = nullptr;
+  g_pages[found->second >> kPageBits][found->second & (kPageColumns - 1)] = nullptr;
   columns.erase(found);
   g_singleColumnsForgotten.fetch_add(1, std::memory_order_relaxed);
 }
@@ -478,11 +440,16 @@ int SingleColumn(const void* object) {
 
 void* ObjectAtColumn(int column) {
   if (column < 0) return nullptr;
-  const ColumnPage& page = g_pages[column >> kPageBits];
-  const auto index = static_cast<std::uint32_t>(column & (kPageColumns - 1));
-  if (page.slab != nullptr)
-    return index < page.slab->capacity ? page.slab->base + std::size_t{index} * page.slab->blockBytes : nullptr;
-  return page.objects != nullptr ? const_cast<void*>(page.objects[index]) : nullptr;
+  if (column >= kFirstPooledColumn) {
+    // Within a slab in use; what lies there the column's variable left.
+    const std::uint64_t offset = static_cast<std::uint64_t>(column - kFirstPooledColumn)
+                                 << vq_rt::SlabArena::kColumnUnitBits;
+    if (offset >= g_slabArena.bytes.load(std::memory_order_relaxed) || g_slabAt[offset >> kSlabBits] == nullptr)
+      return nullptr;
+    return g_slabArena.base + offset;
+  }
+  const void** objects = g_pages[column >> kPageBits];
+  return objects != nullptr ? const_cast<void*>(objects[column & (kPageColumns - 1)]) : nullptr;
 }
 
 }  // namespace vq_rt

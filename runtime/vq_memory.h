@@ -26,22 +26,19 @@ struct HeapStats {
 
 KYV_API HeapStats GetHeapStats();
 
-// Where the heap's slabs lie, side by side in one reserved range, and the
-// shape of each. Written by the heap alone; read here so that a column comes
-// from an address inline, as the emission pass asks it of every reference.
-struct SlabShape {
-  std::uint64_t reciprocal;  // 2^32 / blockBytes, rounded up
-  std::uint32_t blockBytes;  // 0 while the slab is not in use
-  std::int32_t firstColumn;
-};
+// Where the heap's slabs lie, side by side in one reserved range. Written by
+// the heap alone; read here so that a column comes from an address inline,
+// as both passes ask it of every reference.
 struct SlabArena {
   // A slab is one huge page: one given back is dropped whole, and the next
   // slab in its place faults in one huge page again, not in small ones.
   static constexpr int kSlabBits = 21;
   static constexpr std::size_t kSlabs = std::size_t{1} << 14;  // 32 GiB of addresses, no memory until used
+  // The range's addresses in units of an element's size are its columns:
+  // each variable that starts at a unit has the column of its address.
+  static constexpr int kColumnUnitBits = 5;
   char* base = nullptr;
   std::atomic<std::uint64_t> bytes{0};  // handed to slabs so far; 0 where the heap keeps no slabs
-  SlabShape shapes[kSlabs] = {};
 
   // An address's distance from the range's start; false for one outside
   // every slab handed out.
@@ -53,21 +50,20 @@ struct SlabArena {
 };
 KYV_API extern SlabArena g_slabArena;
 
-// The pattern column of an object by where it lives: every small block of
-// the heap has one of its own. -1 for an address that is not the start of
-// such a block (a member, a large or sanitized block).
+// The pattern column of an object by where it lives: its unit of the
+// slabs' range, by arithmetic alone. -1 for an object elsewhere (a large or
+// sanitized block, a member of one) or not at the start of a unit, as a
+// variable of an odd size may be: the runtime keeps the column of each such.
+// The range's columns start here; those of objects elsewhere count down
+// from here, so that an equation's step between the two kinds stays short.
+inline constexpr int kFirstPooledColumn = 1 << 30;
+static_assert((SlabArena::kSlabs << SlabArena::kSlabBits >> SlabArena::kColumnUnitBits) <= (std::uint64_t{1} << 30),
+              "the range's columns fit above kFirstPooledColumn");
 inline int PooledColumn(const void* object) {
   std::uint64_t offset = 0;
-  if (!g_slabArena.Holds(object, offset)) return -1;
-  const SlabShape& shape = g_slabArena.shapes[offset >> SlabArena::kSlabBits];
-  const std::uint64_t within = offset & ((std::uint64_t{1} << SlabArena::kSlabBits) - 1);
-  // One product gives the block and tells a block's start: with blocks of
-  // a multiple of 8, at most 256 bytes, in a slab of 2^21, its low half is below the
-  // reciprocal exactly where `within` is a multiple of the block size. A
-  // slab not in use has a reciprocal of 0 and no blocks.
-  const std::uint64_t product = within * shape.reciprocal;
-  if (static_cast<std::uint32_t>(product) >= shape.reciprocal) return -1;
-  return shape.firstColumn + static_cast<int>(product >> 32);
+  constexpr std::uint64_t kUnit = std::uint64_t{1} << SlabArena::kColumnUnitBits;
+  if (!g_slabArena.Holds(object, offset) || (offset & (kUnit - 1)) != 0) return -1;
+  return kFirstPooledColumn + static_cast<int>(offset >> SlabArena::kColumnUnitBits);
 }
 // A column for an object that has none by where it lives; the column finds
 // the object, and the object its column (SingleColumn), until ForgetColumn.

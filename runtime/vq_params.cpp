@@ -34,6 +34,13 @@ struct ParamAttributes {
 
 }  // namespace vq_rt
 
+// A variable on the runtime heap whose address is not a whole unit of
+// columns takes a column of its own from a table: the grid's elements, by
+// the million, must not.
+static_assert(sizeof(VQ_REALVARIABLE) % (1 << vq_rt::SlabArena::kColumnUnitBits) == 0 &&
+                  sizeof(VQ_PARTIALDERIVATIVE) % (1 << vq_rt::SlabArena::kColumnUnitBits) == 0,
+              "array elements start at a unit of columns");
+
 namespace {
 
 const char* KindName(unsigned short type) {

@@ -8,6 +8,7 @@
 
 #include "vq_chunks.h"
 #include "vq_container.h"
+#include "vq_memory.h"
 
 namespace vq_rt {
 
@@ -84,8 +85,9 @@ inline constexpr uint32_t Kept(uint64_t digest) { return static_cast<uint32_t>(d
 // an operator's code (the usual ones numbered 0 to 5), an integer (its sign
 // folded into the lowest bit), a real's index in the pool, or, for a
 // reference, the step from the pattern column of the equation's reference
-// before it (from 0 for its first), so a stencil's neighbour made next to
-// the element before it takes one byte. A reader therefore starts where an
+// before it (from kFirstPooledColumn for its first, where the columns of
+// the heap's variables start), so a stencil's neighbour made next to the
+// element before it takes one byte. A reader therefore starts where an
 // equation starts.
 //
 // The first byte holds the kind in its low two bits and a length code in
@@ -100,7 +102,7 @@ class KYV_API Stream {
   void Clear();
   // The next tokens belong to a new equation.
   void StartEquation() {
-    m_LastColumn = 0;
+    m_LastColumn = kFirstPooledColumn;
     m_Digest = reference_digest::WithEquation(m_Digest);
   }
   // Of the references so far (see reference_digest).
@@ -155,7 +157,7 @@ class KYV_API Stream {
     const Stream& m_Stream;
     size_t m_Position;
     size_t m_End;
-    long long m_LastColumn = 0;
+    long long m_LastColumn = kFirstPooledColumn;
   };
 
  private:
@@ -222,7 +224,7 @@ class KYV_API Stream {
   }
 
   ByteChunks m_Bytes;  // a token is written, and read, as eight bytes
-  long long m_LastColumn = 0;
+  long long m_LastColumn = kFirstPooledColumn;
   uint64_t m_Digest = reference_digest::kEmpty;
   std::vector<double> m_Reals;
   // Pool indices of recent reals by a hash of their bits: a stencil's

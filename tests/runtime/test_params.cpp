@@ -1,6 +1,7 @@
 // Parameters, variables and sets: value layers, bounds and valid sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <map>
@@ -233,7 +234,22 @@ TEST(Heap, ObjectsTakeStepsOfEightOtherBlocksKeepSixteen) {
   auto* element = vq_rt::New<VQ_REALVARIABLE>(true);
   std::uint64_t offset = 0;
   if (vq_rt::g_slabArena.Holds(element, offset)) {  // the heap pools here (not under the sanitizers)
-    EXPECT_EQ(vq_rt::g_slabArena.shapes[offset >> vq_rt::SlabArena::kSlabBits].blockBytes, sizeof(VQ_REALVARIABLE));
+    // Blocks of one size lie a whole block apart: the nearest two of a few
+    // elements are exactly an element apart.
+    std::vector<VQ_REALVARIABLE*> more;
+    std::vector<std::uintptr_t> at{reinterpret_cast<std::uintptr_t>(element)};
+    for (int i = 0; i < 64; ++i) {
+      more.push_back(vq_rt::New<VQ_REALVARIABLE>(true));
+      at.push_back(reinterpret_cast<std::uintptr_t>(more.back()));
+    }
+    std::sort(at.begin(), at.end());
+    std::uintptr_t nearest = UINTPTR_MAX;
+    for (size_t i = 1; i < at.size(); ++i) nearest = std::min(nearest, at[i] - at[i - 1]);
+    EXPECT_EQ(nearest, sizeof(VQ_REALVARIABLE));
+    for (VQ_REALVARIABLE* variable : more) {
+      variable->AddRef();
+      variable->Release();
+    }
     // A request too large for any block is refused, not rounded into a small one.
     for (size_t bytes : {SIZE_MAX, SIZE_MAX - 7}) {
       EXPECT_EQ(MyAllocate(bytes), nullptr) << bytes;
