@@ -313,4 +313,38 @@ TEST(StreamCalls, EveryTokenReadsBackAsGivenAcrossChunks) {
   }
 }
 
+// A reference is the step from the column of the one before it, or for an
+// equation's first from where the heap's columns start: an equation's first
+// reference to a variable on the heap, and the next to one elsewhere, take
+// no more than 4 bytes each, not the 5 of a step beyond 27 bits.
+TEST(StreamCalls, ReferencesToTheHeapAndElsewhereTakeFourBytes) {
+  Model model;
+  constexpr int kEquations = 1000;
+  std::vector<VQ_REALVARIABLE*> onHeap;
+  for (int i = 0; i < kEquations; ++i) onHeap.push_back(vq_rt::New<VQ_REALVARIABLE>(true));
+  VQ_REALVARIABLE member(true);
+  model.SetUpEquations();
+  for (VQ_REALVARIABLE* variable : onHeap) {
+    model.SetGroupLimits(1);
+    model.AddNonZero(*variable);
+    model.AddNonZero(member);
+  }
+  vq_rt::PatternWindow window(model, 2 * kEquations);
+  int counter = 0;
+  model.ResetExpressions();
+  for (int e = 0; e < kEquations; ++e) {
+    model.AddEquation("E", counter, 1);
+    model.AddOp(EOp_Subtract, e);
+    model.AddTerm(*onHeap[static_cast<size_t>(e)], window.p(), window.q(), e);
+    model.AddTerm(member, window.p(), window.q(), e);
+  }
+  EXPECT_NO_THROW(vq_rt::CheckPairing(model));
+  EXPECT_LE(model.State().stream.Size(), static_cast<size_t>(kEquations) * (1 + 4 + 4));
+  model.ResetExpressions();
+  for (VQ_REALVARIABLE* variable : onHeap) {
+    variable->AddRef();
+    variable->Release();
+  }
+}
+
 }  // namespace
