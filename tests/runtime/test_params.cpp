@@ -196,6 +196,26 @@ TEST(Variables, ColumnsHoldWhenTheRoomOfFreedVariablesIsTakenAgain) {
   EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live);
 }
 
+// A column that no variable has leads to none: one outside every range, or
+// one of a slab given back to the system with the variables it held.
+TEST(Variables, AColumnOfNoVariableLeadsToNone) {
+  for (int column : {-1, INT_MAX, vq_rt::kFirstPooledColumn - 1})
+    EXPECT_EQ(vq_rt::ObjectAtColumn(column), nullptr) << "column " << column;
+  std::vector<VQ_REALVARIABLE*> made;
+  for (int i = 0; i < 200000; ++i) made.push_back(vq_rt::New<VQ_REALVARIABLE>(true));
+  // In a slab of this test's own variables alone, neither the first nor the last.
+  VQ_REALVARIABLE* middle = made[made.size() / 2];
+  const int column = middle->PatternId();
+  ASSERT_EQ(vq_rt::ObjectAtColumn(column), static_cast<VQ_VarParam*>(middle));
+  for (VQ_REALVARIABLE* variable : made) {
+    variable->AddRef();
+    variable->Release();
+  }
+  std::uint64_t offset = 0;
+  if (vq_rt::g_slabArena.Holds(middle, offset))  // the heap pools here, and gave that slab back
+    EXPECT_EQ(vq_rt::ObjectAtColumn(column), nullptr);
+}
+
 // A variable inside a heap block, not at its start, is not the block's
 // object: it takes a column of its own, apart from its block's and its
 // neighbours', in every block size the heap pools (runtime objects in
