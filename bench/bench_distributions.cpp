@@ -232,15 +232,18 @@ void ManySections(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * sections);
 }
 
-// `values` user values DDX(i,i,i) on a three-dimensional distribution, each
-// naming an element of its own, then both passes.
+// `values` user values of DDX on a three-dimensional distribution of 21^3
+// nodes, each naming an element of its own (a value for an element the grid
+// does not have is refused), then both passes.
 void ManyUserValues(benchmark::State& state) {
   const int values = static_cast<int>(state.range(0));
+  constexpr int kAlong = 21;  // nodes along each axis
   for (auto _ : state) {
-    Model model(kThreeDimensions, "BFD1", 1000, false);
-    for (int i = 1; i <= values; ++i) {
-      const std::string index = std::to_string(i);
-      model.Set("DDX(" + index + "," + index + "," + index + ")", "1");
+    Model model(kThreeDimensions, "BFD1", (kAlong - 1) * (kAlong - 1) * (kAlong - 1), false);
+    for (int i = 0; i < values; ++i) {
+      const std::string index = std::to_string(i % kAlong) + "," + std::to_string(i / kAlong % kAlong) + "," +
+                                std::to_string(i / (kAlong * kAlong));
+      model.Set("DDX(" + index + ")", "1");
     }
     vq_rt::Driver driver(*model.root);
     driver.Run();
