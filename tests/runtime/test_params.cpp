@@ -212,8 +212,9 @@ TEST(Variables, AColumnOfNoVariableLeadsToNone) {
     variable->Release();
   }
   std::uint64_t offset = 0;
-  if (vq_rt::g_slabArena.Holds(middle, offset))  // the heap pools here, and gave that slab back
+  if (vq_rt::g_slabArena.Holds(middle, offset)) {  // the heap pools here, and gave that slab back
     EXPECT_EQ(vq_rt::ObjectAtColumn(column), nullptr);
+  }
 }
 
 // A variable inside a heap block, not at its start, is not the block's
