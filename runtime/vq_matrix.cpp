@@ -1,5 +1,6 @@
 #include "vq_matrix.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "vq_error.h"
@@ -352,13 +353,21 @@ int VQ_Matrix::NewElementsOne(XUValue& values) {
 // ---------------------------------------------------------------------------
 
 VQ_BASE_I::VQ_BASE_I() : VQ_Matrix(1, &m_IndexValues) { m_IndexValues.ResetType(XUValue::kIntSet); }
-VQ_BASE_I::VQ_BASE_I(const VQ_BASE_I& other) : VQ_Matrix(other), m_IndexValues(other.m_IndexValues) {}
+VQ_BASE_I::VQ_BASE_I(const VQ_BASE_I& other) : VQ_Matrix(other), m_IndexValues(other.m_IndexValues) { NoteRun(); }
 VQ_BASE_I& VQ_BASE_I::operator=(const VQ_BASE_I& other) {
   VQ_Matrix::operator=(other);
   m_IndexValues = other.m_IndexValues;
+  NoteRun();
   return *this;
 }
 VQ_BASE_I::~VQ_BASE_I() = default;
+
+void VQ_BASE_I::NoteRun() {
+  m_Run = Run{};
+  if (m_IndexValues.Type() != XUValue::kIntSet || m_IndexValues.RunCount() != 1) return;
+  m_Run.low = m_IndexValues.RunLow(0);
+  m_Run.size = static_cast<unsigned>(std::min(m_IndexValues.SetSize(), m_Elements.Elements()));
+}
 
 void VQ_BASE_I::SetDim(VQ_Set& set) {
   CancelDependenceOnDeclaredSets();
@@ -376,6 +385,11 @@ VQ_Type* VQ_BASE_I::FindInRuns(int index) {
     AddIndexToString(index, 0);
     return AddElement();
   }
+  // The values may change, and the making of the element may throw after.
+  struct Note {
+    VQ_BASE_I& array;
+    ~Note() { array.NoteRun(); }
+  } note{*this};
   return FindOne(m_IndexValues, index, nullptr);
 }
 

@@ -21,6 +21,7 @@ class KYV_API VQ_LongPtrVectorOwnsData {
   int Elements() const { return static_cast<int>(m_Slots.size()); }
   VQ_Type* operator[](int position) const { return m_Slots[static_cast<size_t>(position)]; }
   VQ_Type*& operator[](int position) { return m_Slots[static_cast<size_t>(position)]; }
+  VQ_Type* const* Data() const { return m_Slots.data(); }
   // On an empty block, (0, 0, m) makes m empty slots. On a non-empty block
   // the slots are taken as runs of count * stride, and stride empty slots
   // go into every run before its slot position * stride.
@@ -144,8 +145,15 @@ class KYV_API VQ_BASE_I : public VQ_Matrix {
   // that exists in a set of one run, or in the run of the last look-up or
   // the next, stays inline.
   VQ_Type* Find(int index) {
+    // Below the run a value wraps far above its size: one test.
+    const unsigned position = static_cast<unsigned>(index) - static_cast<unsigned>(m_Run.low);
+    if (position < m_Run.size) [[likely]]
+      if (VQ_Type* element = m_Elements[static_cast<int>(position)]) {
+        m_CurrentOffset = static_cast<int>(position);
+        return element;
+      }
     int slot = 0;
-    if (m_IndexValues.PositionInOneRun(index, slot) || m_IndexValues.PositionNearRun(index, m_LastRun, slot))
+    if (m_IndexValues.PositionNearRun(index, m_LastRun, slot))
       if (VQ_Type* element = Existing(slot)) return element;
     return FindInRuns(index);
   }
@@ -168,7 +176,16 @@ class KYV_API VQ_BASE_I : public VQ_Matrix {
   // run of the look-up, kept for the next, found afresh when it moves on.
   VQ_Type* FindInRuns(int index);
 
+  // The values' run while they are one run of integers with a slot each;
+  // size 0 otherwise. Noted whenever the values change.
+  void NoteRun();
+  struct Run {
+    int low = 0;
+    unsigned size = 0;
+  };
+
   VQ_SetValue m_IndexValues;
+  Run m_Run;
   size_t m_LastRun = 0;
 };
 

@@ -70,17 +70,10 @@ class KYV_API XUValue {
   int IntegerAt(int position) const;
   const char* StringAt(int position) const;
 
-  // The position of a value in an integer set held as one run, found by
-  // arithmetic (the usual node range); false when the set is not one run
-  // or does not hold the value.
-  bool PositionInOneRun(int value, int& position) const {
-    if (m_Type != kIntSet || m_Runs.size() != 1 || value < m_Runs[0].lo || value > m_Runs[0].hi) return false;
-    position = static_cast<int>(static_cast<long long>(value) - m_Runs[0].lo);
-    return true;
-  }
-  // The same in run `run` of an integer set of any number of runs, or in
-  // the run after it: a walk that looked up a value in one run looks up the
-  // next value there or in the next run. On success `run` is where it lay.
+  // The position of a value in run `run` of an integer set of any number of
+  // runs, or in the run after it: a walk that looked up a value in one run
+  // looks up the next value there or in the next run. On success `run` is
+  // where it lay.
   bool PositionNearRun(int value, size_t& run, int& position) const {
     if (m_Type != kIntSet) return false;
     for (size_t r = run; r < run + 2 && r < m_Runs.size(); ++r)

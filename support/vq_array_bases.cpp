@@ -55,12 +55,12 @@ void VQ_IndexedArrayBase<Kinds...>::RecordIndices(const Index* indices) {
 
 template <class... Kinds>
 void VQ_IndexedArrayBase<Kinds...>::NoteRanges() {
-  m_AllRanges = m_Elements.Elements() > 0;
-  for (int k = 0; k < kDimensions; ++k) {
-    m_AllRanges = m_AllRanges && !kIsString[k] && m_IndexValues[k].RunCount() == 1;
-    if (!m_AllRanges) return;
-    m_Ranges[k] = Range{m_IndexValues[k].RunLow(0), m_IndexValues[k].SetSize()};
-  }
+  ForgetRanges();
+  if (m_Elements.Elements() == 0) return;
+  for (int k = 0; k < kDimensions; ++k)
+    if (kIsString[k] || m_IndexValues[k].RunCount() != 1) return;
+  for (int k = 0; k < kDimensions; ++k)
+    m_Ranges[k] = Range{m_IndexValues[k].RunLow(0), static_cast<unsigned>(m_IndexValues[k].SetSize())};
 }
 
 template <class... Kinds>
@@ -119,7 +119,7 @@ void VQ_IndexedArrayBase<Kinds...>::BecomeSparse() {
     if (m_Elements[slot] != nullptr) std::swap(m_Elements[to++], m_Elements[slot]);
   m_SlotByKey.swap(keys);
   m_Sparse = true;
-  m_AllRanges = false;
+  ForgetRanges();
 }
 
 template <class... Kinds>
@@ -163,7 +163,7 @@ VQ_Type* VQ_IndexedArrayBase<Kinds...>::FindIndices(const Index* indices) {
     int& position = (k == kDimensions - 1) ? m_CurrentOffset : local;
     const bool held = Holds(k, indices[k], position);
     if (!held) {
-      m_AllRanges = false;
+      ForgetRanges();
       if (kIsString[k]) m_IndexValues[k].SetAddAtOffset(indices[k].text, position);
       else m_IndexValues[k].SetAddAtOffset(indices[k].number, position);
       if (!wasEmpty) m_Elements.AddNullEntries(position, m_IndexValues[k].SetSize() - 1, stride);

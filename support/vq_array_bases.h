@@ -47,10 +47,12 @@ class VQ_IndexedArrayBase : public VQ_Matrix {
   // and stays inline.
   VQ_Type* Find(typename Kinds::Arg... indices) {
     const int numbers[kDimensions] = {NumberOf(indices)...};
-    if (const int slot = RangeSlot(numbers); slot >= 0) {
-      m_CurrentOffset = slot;
-      Prefetch(slot);
-      return m_Elements[slot];
+    if (const int slot = ArithmeticSlot(numbers); slot >= 0) {
+      if (VQ_Type* element = m_Elements[slot]) {
+        m_CurrentOffset = slot;
+        Prefetch(slot);
+        return element;
+      }
     }
     const Index wrapped[kDimensions] = {Wrap(indices)...};
     return FindIndices(wrapped);
@@ -80,13 +82,13 @@ class VQ_IndexedArrayBase : public VQ_Matrix {
   // one run of integers, found by arithmetic alone; -1 otherwise.
   // `numbers` holds each dimension's integer index (0 for a string one).
   int ArithmeticSlot(const int* numbers) const {
-    if (!m_AllRanges) return -1;
-    std::uint64_t slot = 0;
+    // Every size is 0 unless all dimensions are runs, so the first test
+    // fails then. Below its run a value wraps far above the size: one test.
+    unsigned slot = 0;
     for (int k = 0; k < kDimensions; ++k) {
-      // Below the range the difference wraps far above its size: one test.
-      const auto position = static_cast<std::uint64_t>(static_cast<long long>(numbers[k]) - m_Ranges[k].low);
-      if (position >= static_cast<std::uint64_t>(m_Ranges[k].size)) return -1;
-      slot = slot * static_cast<std::uint64_t>(m_Ranges[k].size) + position;
+      const unsigned position = static_cast<unsigned>(numbers[k]) - static_cast<unsigned>(m_Ranges[k].low);
+      if (position >= m_Ranges[k].size) return -1;
+      slot = slot * m_Ranges[k].size + position;
     }
     return static_cast<int>(slot);
   }
@@ -95,28 +97,27 @@ class VQ_IndexedArrayBase : public VQ_Matrix {
     for (int k = 0; k < kDimensions; ++k) numbers[k] = indices[k].number;
     return ArithmeticSlot(numbers);
   }
-  // The same for a combination whose element exists.
-  int RangeSlot(const int* numbers) const {
-    const int slot = ArithmeticSlot(numbers);
-    return slot >= 0 && m_Elements[slot] != nullptr ? slot : -1;
-  }
   // Fetches the slot a few look-ups ahead when the look-ups keep one stride.
   // A walk along one axis of a grid reads slots a fixed stride apart, far
   // apart for an outer dimension: the slots a few steps ahead are fetched
   // while the rows between are made. Repeated look-ups of one slot keep the
-  // stride.
+  // stride. The hint is never read, so one past the block costs nothing.
   void Prefetch(int slot) {
     const int step = slot - m_LastSlot;
     m_LastSlot = slot;
-    if (step == 0) return;
     if (step == m_Stride) {
-      const long long ahead = slot + 4LL * step;
-      if (ahead >= 0 && ahead < m_Elements.Elements()) __builtin_prefetch(&m_Elements[static_cast<int>(ahead)]);
+      const std::intptr_t ahead = slot + 4 * static_cast<std::intptr_t>(step);
+      __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(m_Elements.Data()) +
+                                                       static_cast<std::uintptr_t>(ahead) * sizeof(VQ_Type*)));
+    } else if (step != 0) {
+      m_Stride = step;
     }
-    m_Stride = step;
   }
   // Notes which dimensions are one run of integers, after their values change.
   void NoteRanges();
+  void ForgetRanges() {
+    for (Range& range : m_Ranges) range = Range{};
+  }
   void RecordIndices(const Index* indices);
   // Whether dimension k holds the index value, and its position there (or
   // where it would go).
@@ -141,12 +142,13 @@ class VQ_IndexedArrayBase : public VQ_Matrix {
   bool m_Sparse = false;
   long long m_Made = 0;  // elements made through this array
 
+  // Each dimension's run while every dimension is one run of integers and
+  // the block holds their slots; sizes 0 otherwise.
   struct Range {
     int low;
-    int size;
+    unsigned size;
   };
   Range m_Ranges[kDimensions] = {};
-  bool m_AllRanges = false;
   int m_LastSlot = 0;  // of the last look-up by arithmetic
   int m_Stride = 0;    // between the last two different slots
 };

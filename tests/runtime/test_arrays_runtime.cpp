@@ -109,6 +109,33 @@ TEST(OneIndexArrays, StrictLookupsRefuseElementsOutsideTheDeclaredSet) {
   }
 }
 
+// Whatever moves the run of index values (a value below it, above it, one
+// apart from it, a look-up refused after its value went in), every index
+// goes on finding its own element.
+TEST(OneIndexArrays, ElementsKeepTheirIndicesWhenTheRunMoves) {
+  const std::vector<std::pair<const char*, int>> newValues = {{"below", -2}, {"above", 7}, {"apart", 12}};
+  for (const auto& [where, value] : newValues) {
+    RealArray values;  // no declared set: the values go in one by one
+    std::vector<VQ_Type*> made;
+    for (int index = 0; index <= 4; ++index) made.push_back(values.Find(index));
+    values.Find(value);
+    for (int index = 0; index <= 4; ++index)
+      EXPECT_EQ(values.Find(index), made[static_cast<size_t>(index)]) << where << " " << index;
+  }
+  DeclaredArray array(VQ_IntSetValue(0, 4));
+  RealArray& values = array.values;
+  std::vector<VQ_Type*> made;
+  for (int index = 0; index <= 4; ++index) made.push_back(values.Find(index));
+  {
+    VQ_StrictLookups strict;
+    EXPECT_THROW(values.Find(-1), VQ_Error);  // refused once -1 is among the values
+    for (int index = 0; index <= 4; ++index) {
+      EXPECT_EQ(values.Find(index), made[static_cast<size_t>(index)]) << "refused " << index;
+      EXPECT_EQ(values.ElementAtSlot(values.CurrentOffset()), made[static_cast<size_t>(index)]) << index;
+    }
+  }
+}
+
 // An index set of many runs, as the interior of collocation elements: each
 // index finds its own element whatever order the look-ups come in, and an
 // index between the runs is refused during the passes.
