@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 
 #include "vq_domain.h"
@@ -128,6 +129,14 @@ class Subject {
   // The element of an array at (x, y, z) indices, as many as the
   // distribution has dimensions.
   virtual VQ_VarParam& Element(int array, const int* index) = 0;
+  // The element at `node` along `axis`, at the cross axes' indices `cross`.
+  // A distribution's own subject gives its own, which indexes without a
+  // list.
+  VQ_VarParam& ElementAlong(int array, int axis, int node, const int* cross) {
+    int index[3] = {cross[0], cross[1], cross[2]};
+    index[axis] = node;
+    return Element(array, index);
+  }
 
  protected:
   ~Subject() = default;
@@ -318,17 +327,49 @@ struct EmitReads {
   static const char* Read(const VQ_STRINGPARAMETER& p) { return p.fv(); }
 };
 
-// The variable a stream item refers to at one instance.
-template <class SubjectT>
-VQ_VarParam& Reference(const StreamItem& item, const Op& row, int node, const Position& at, SubjectT& subject) {
-  if (item.kind == StreamItem::Step) return *at.step;
-  int index[3] = {at.cross[0], at.cross[1], at.cross[2]};
-  if (item.kind == StreamItem::Defined) {
-    index[row.axis] = node;
-    return subject.Element(row.target, index);
+// The variable a reference of a stream refers to at one instance, its kind
+// and offset known when compiled.
+template <StreamItem::Kind Kind, int Offset, class SubjectT>
+[[gnu::always_inline]] inline VQ_VarParam& Reference(const Op& row, int node, const Position& at, SubjectT& subject) {
+  if constexpr (Kind == StreamItem::Step)
+    return *at.step;
+  else
+    return subject.ElementAlong(Kind == StreamItem::Defined ? row.target : row.integrand, row.axis, node + Offset,
+                                at.cross);
+}
+
+// Each statement's row with its stream unrolled when compiled, by statement
+// number: a pass makes an instance's calls without reading its items one by
+// one, and both passes unroll the same laid-out stream.
+template <class Pass, class SubjectT>
+class CompiledRows {
+ public:
+  using Function = void (*)(Pass&, const Op&, int, const Position&, SubjectT&);
+  static void Run(Pass& pass, const Op& row, int node, const Position& at, SubjectT& subject) {
+    kRows[static_cast<std::size_t>(row.stencil)](pass, row, node, at, subject);
   }
-  index[row.axis] = node + item.integer;
-  return subject.Element(row.integrand, index);
+
+ private:
+  template <std::size_t... Statement>
+  static constexpr std::array<Function, sizeof...(Statement)> Make(std::index_sequence<Statement...>) {
+    return {&Pass::template Compiled<static_cast<int>(Statement), SubjectT>...};
+  }
+  static constexpr std::array<Function, kStatements1D + 1> kRows =
+      Make(std::make_index_sequence<kStatements1D + 1>{});
+};
+
+// A statement's laid-out stream, or the references of it alone.
+template <int Statement, bool ReferencesOnly>
+constexpr const StreamTemplate& Laid() {
+  return (ReferencesOnly ? kReferenceTemplates : kStreamTemplates)[static_cast<std::size_t>(Statement)];
+}
+
+// The items of such a stream, each as a call to `put` with the item.
+template <int Statement, bool ReferencesOnly, class Put>
+[[gnu::always_inline]] inline void ForEachItem(Put&& put) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (put(std::integral_constant<StreamItem, Laid<Statement, ReferencesOnly>().items[I]>{}), ...);
+  }(std::make_index_sequence<static_cast<std::size_t>(Laid<Statement, ReferencesOnly>().count)>{});
 }
 
 // The counting pass: per instance its group, the count, and its references
@@ -338,11 +379,17 @@ class CountPass : public CountReads {
   CountPass(VQ_ModelType& model, int groupBase, int& count) : m_Model(model), m_GroupBase(groupBase), m_Count(count) {}
   template <class SubjectT>
   void Row(const Op& row, int node, const Position& at, SubjectT& subject) {
-    m_Model.SetGroupLimits(m_GroupBase + row.group);
-    ++m_Count;
-    const StreamTemplate& references = ReferencesOf(row.stencil);
-    for (int i = 0; i < references.count; ++i)
-      m_Model.AddNonZero(Reference(references.items[static_cast<size_t>(i)], row, node, at, subject));
+    CompiledRows<CountPass, SubjectT>::Run(*this, row, node, at, subject);
+  }
+
+  template <int Statement, class SubjectT>
+  static void Compiled(CountPass& pass, const Op& row, int node, const Position& at, SubjectT& subject) {
+    pass.m_Model.SetGroupLimits(pass.m_GroupBase + row.group);
+    ++pass.m_Count;
+    ForEachItem<Statement, true>([&](auto laid) {
+      constexpr StreamItem item = laid;
+      pass.m_Model.AddNonZero(Reference<item.kind, item.integer>(row, node, at, subject));
+    });
   }
 
  private:
@@ -358,21 +405,25 @@ class EmitPass : public EmitReads {
       : m_Model(model), m_Stream(stream), m_GroupBase(groupBase), m_Counter(counter), m_P(p), m_Q(q) {}
   template <class SubjectT>
   void Row(const Op& row, int node, const Position& at, SubjectT& subject) {
-    m_Model.AddEquation(EquationName(row.argument), m_Counter, m_GroupBase + row.group);
-    const int equation = m_Counter - 1;
-    const StreamTemplate& stream = StreamOf(row.stencil);
-    for (int i = 0; i < stream.count; ++i) {
-      // Operators and references first: they are most of every stream.
-      const StreamItem& item = stream.items[static_cast<size_t>(i)];
-      if (item.kind == StreamItem::Op)
-        m_Stream.AddOp(static_cast<EOp>(item.integer), equation);
-      else if (item.kind >= StreamItem::Defined)
-        m_Stream.AddTerm(Reference(item, row, node, at, subject), m_P, m_Q, equation);
-      else if (item.kind == StreamItem::Real)
-        m_Stream.AddTerm(item.real, equation);
+    CompiledRows<EmitPass, SubjectT>::Run(*this, row, node, at, subject);
+  }
+
+  template <int Statement, class SubjectT>
+  static void Compiled(EmitPass& pass, const Op& row, int node, const Position& at, SubjectT& subject) {
+    pass.m_Model.AddEquation(EquationName(row.argument), pass.m_Counter, pass.m_GroupBase + row.group);
+    const int equation = pass.m_Counter - 1;
+    ForEachItem<Statement, false>([&](auto laid) {
+      constexpr StreamItem item = laid;
+      if constexpr (item.kind == StreamItem::Op)
+        pass.m_Stream.AddOp(static_cast<EOp>(item.integer), equation);
+      else if constexpr (item.kind == StreamItem::Integer)
+        pass.m_Stream.AddTerm(item.integer, equation);
+      else if constexpr (item.kind == StreamItem::Real)
+        pass.m_Stream.AddTerm(item.real, equation);
       else
-        m_Stream.AddTerm(item.integer, equation);
-    }
+        pass.m_Stream.AddTerm(Reference<item.kind, item.integer>(row, node, at, subject), pass.m_P, pass.m_Q,
+                              equation);
+    });
   }
 
  private:
