@@ -29,7 +29,7 @@ class Subject2D final : public brantel::walk::Subject {
   VQ_VarParam& Element(int array, const int* index) override {
     return static_cast<VQ_VarParam&>(*m_Arrays.At(array, m_D.VALUE).Find(index[0], index[1]));
   }
-  VQ_VarParam& ElementAlong(int array, int axis, int node, const int* cross) {
+  [[gnu::always_inline]] VQ_VarParam& ElementAlong(int array, int axis, int node, const int* cross) {
     return static_cast<VQ_VarParam&>(
         *m_Arrays.At(array, m_D.VALUE).Find(axis == 0 ? node : cross[0], axis == 1 ? node : cross[1]));
   }

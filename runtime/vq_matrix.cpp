@@ -376,6 +376,8 @@ void VQ_BASE_I::SetDim(VQ_Set& set) {
 
 VQ_Type* VQ_BASE_I::FindInRuns(int index) {
   int slot = 0;
+  if (m_IndexValues.PositionNearRun(index, m_LastRun, slot))
+    if (VQ_Type* element = Existing(slot)) return element;
   if (m_IndexValues.RunHolding(index, m_LastRun) && m_IndexValues.PositionNearRun(index, m_LastRun, slot) &&
       slot < m_Elements.Elements()) {
     if (VQ_Type* element = Existing(slot)) return element;

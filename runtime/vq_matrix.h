@@ -142,8 +142,7 @@ class KYV_API VQ_BASE_I : public VQ_Matrix {
 
   void SetDim(VQ_Set& set);
   // The element of index; made when missing. The usual look-up, an element
-  // that exists in a set of one run, or in the run of the last look-up or
-  // the next, stays inline.
+  // that exists in a set of one run, stays inline.
   VQ_Type* Find(int index) {
     // Below the run a value wraps far above its size: one test.
     const unsigned position = static_cast<unsigned>(index) - static_cast<unsigned>(m_Run.low);
@@ -152,9 +151,6 @@ class KYV_API VQ_BASE_I : public VQ_Matrix {
         m_CurrentOffset = static_cast<int>(position);
         return element;
       }
-    int slot = 0;
-    if (m_IndexValues.PositionNearRun(index, m_LastRun, slot))
-      if (VQ_Type* element = Existing(slot)) return element;
     return FindInRuns(index);
   }
   int NewElements() override;
@@ -173,7 +169,8 @@ class KYV_API VQ_BASE_I : public VQ_Matrix {
     return element;
   }
   // An index set of many runs (the interior of collocation elements): the
-  // run of the look-up, kept for the next, found afresh when it moves on.
+  // run of the look-up, kept for the next, or the one after it, found
+  // afresh when it moves further.
   VQ_Type* FindInRuns(int index);
 
   // The values' run while they are one run of integers with a slot each;

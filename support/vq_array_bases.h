@@ -54,8 +54,7 @@ class VQ_IndexedArrayBase : public VQ_Matrix {
         return element;
       }
     }
-    const Index wrapped[kDimensions] = {Wrap(indices)...};
-    return FindIndices(wrapped);
+    return FindElsewhere(indices...);
   }
   int NewElements() override;
   void CreateMissingArrayElement(const char* indexText) override;
@@ -76,6 +75,11 @@ class VQ_IndexedArrayBase : public VQ_Matrix {
   static int NumberOf(int number) { return number; }
   static int NumberOf(const char*) { return 0; }
   VQ_Type* FindIndices(const Index* indices);
+  // Out of line, so that the inline path keeps no frame of its own.
+  [[gnu::noinline]] VQ_Type* FindElsewhere(typename Kinds::Arg... indices) {
+    const Index wrapped[kDimensions] = {Wrap(indices)...};
+    return FindIndices(wrapped);
+  }
   // The element at a slot, made for these indices if the slot is empty.
   VQ_Type* ElementAt(int slot, const Index* indices);
   // The slot of a combination whose every index lies in a dimension held as
