@@ -185,22 +185,20 @@ namespace {
   vq_rt::ContainerState& state = model.State();
   if (!state.countOpen) [[unlikely]]
     RaiseBeforeGroupLimits(model, reference);
-  state.countedReferences.Add(state.ColumnOf(reference));
+  state.countedReferences.Add(&reference);
   if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddNonZero)) [[unlikely]]
     RecordNonZero(model, reference);
 }
 }  // namespace
 
 void VQ_ModelType::AddNonZero(VQ_VarParam& reference) {
-  // The usual reference calls nothing: a variable with its column, no
-  // recorder. Anything else takes the whole path, from the start.
+  // The usual reference calls nothing: it enters the digest by its address,
+  // with no column, while the count is open and the recorder off. Anything
+  // else takes the whole path, from the start.
   vq_rt::ContainerState* state = StateIfAny();
   if (state == nullptr || !state->countOpen) [[unlikely]]
     return AddNonZeroAtLength(*this, reference);
-  const int column = state->KnownColumn(reference);
-  if (column < 0) [[unlikely]]
-    return AddNonZeroAtLength(*this, reference);
-  state->countedReferences.Add(column);
+  state->countedReferences.Add(&reference);
   if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddNonZero)) [[unlikely]]
     return RecordNonZero(*this, reference);
 }
@@ -360,7 +358,7 @@ namespace {
   if (p >= state.patternEnd || !state.patternWindow) [[unlikely]]
     RaiseReference(model, state, reference);
   OpenEquation(model, state, equation);
-  state.stream.AddReference(state.ColumnOf(reference));
+  state.stream.AddReference(state.ColumnOf(reference), &reference);
   // The cursors only count the references; nothing is kept behind them.
   ++p;
   ++q;
@@ -410,7 +408,7 @@ void VQ_ModelType::StreamReference(VQ_VarParam& reference, int*& p, int*& q, int
   const int column = state->KnownColumn(reference);
   if (column < 0) [[unlikely]]
     return AddReferenceAtLength(*this, reference, p, q, equation);
-  state->stream.AddReferenceInRoom(column);
+  state->stream.AddReferenceInRoom(column, &reference);
   ++p;
   ++q;
   if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddTermReference)) [[unlikely]]

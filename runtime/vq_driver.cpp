@@ -123,8 +123,8 @@ void CountAgainKeepingEquations(VQ_ModelType& model) {
     for (Stream::Reader read(state.stream, equation.firstToken, equation.firstToken + state.StreamLength(equation));
          read.Next(token);)
       if (token.kind() == StreamToken::Kind::Reference) {
-        // A variable gone since has no column: -1 stands for it, as no column is.
-        digest = WithReference(digest, token.reference() != nullptr ? token.reference()->KnownPatternId() : -1);
+        // A variable gone since reads as null, which no variable is.
+        digest = WithReference(digest, token.reference());
         ++references;
       }
     if (Kept(digest) != state.countedReferences.KeptEnd(k)) break;

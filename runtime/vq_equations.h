@@ -278,8 +278,8 @@ class KYV_API ReferenceDigest {
     m_Ends.Push(reference_digest::Kept(m_Digest));
     StartEquation();
   }
-  void Add(int column) {
-    m_Digest = reference_digest::WithReference(m_Digest, column);
+  void Add(const void* variable) {
+    m_Digest = reference_digest::WithReference(m_Digest, variable);
     ++m_Count;
   }
   // What is kept of the digest where the equation-th equation counted

@@ -35,7 +35,7 @@ void Stream::AddReal(double value) {
 
 void Stream::AddReference(VQ_VarParam* reference) {
   if (reference == nullptr) Raise("a reference term needs a variable");
-  AddReference(reference->PatternId());
+  AddReference(reference->PatternId(), reference);
 }
 
 size_t Stream::Tokens(size_t first, size_t end) const {

@@ -67,14 +67,15 @@ constexpr bool IsUsual(int code) { return static_cast<unsigned>(code) < kNumbere
 // passes referred to the same variables in the same order in every equation
 // (or, for unequal ones, about once in 2^64). Each step is one-to-one in the
 // digest before it, so one reference put in the place of another always
-// tells.
+// tells. A variable enters by its address, which both passes have at hand:
+// the counting pass needs no column for it.
 namespace reference_digest {
 inline constexpr uint64_t kEmpty = 0x243F6A8885A308D3ull;
 inline constexpr uint64_t Mix(uint64_t digest, uint64_t value) { return (digest ^ value) * 0x9E3779B97F4A7C15ull; }
-// An equation starts; a reference to the variable of this column.
+// An equation starts; a reference to this variable (null for one gone).
 inline constexpr uint64_t WithEquation(uint64_t digest) { return Mix(digest, 0); }
-inline constexpr uint64_t WithReference(uint64_t digest, int column) {
-  return Mix(digest, static_cast<uint64_t>(static_cast<uint32_t>(column)) + 1);
+inline uint64_t WithReference(uint64_t digest, const void* variable) {
+  return Mix(digest, static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(variable)) + 1);
 }
 // What a list keeps of a digest where it ends an equation.
 inline constexpr uint32_t Kept(uint64_t digest) { return static_cast<uint32_t>(digest >> 32); }
@@ -112,7 +113,7 @@ class KYV_API Stream {
   void AddReal(double value);
   void AddReference(VQ_VarParam* reference);
   // A reference to the variable whose pattern column this is.
-  void AddReference(int column) { PutReference<Room::Make>(column); }
+  void AddReference(int column, const void* variable) { PutReference<Room::Make>(column, variable); }
 
   // The per-token calls' quick path, which then calls nothing: whether the
   // next token goes in without making room, and the tokens that take that
@@ -129,7 +130,7 @@ class KYV_API Stream {
     return true;
   }
   void AddIntegerInRoom(int value) { Put<Room::Made>(StreamToken::Kind::Integer, Folded(value)); }
-  void AddReferenceInRoom(int column) { PutReference<Room::Made>(column); }
+  void AddReferenceInRoom(int column, const void* variable) { PutReference<Room::Made>(column, variable); }
   bool AddRecentRealInRoom(double value) {
     uint32_t index = 0;
     if (!PooledLately(value, index)) return false;
@@ -182,10 +183,10 @@ class KYV_API Stream {
   // to it.
   enum class Room { Make, Made };
   template <Room room>
-  void PutReference(int column) {
+  void PutReference(int column, const void* variable) {
     const uint64_t number = Folded(static_cast<long long>(column) - m_LastColumn);
     m_LastColumn = column;
-    m_Digest = reference_digest::WithReference(m_Digest, column);
+    m_Digest = reference_digest::WithReference(m_Digest, variable);
     if (number < 16) [[likely]]
       Store<room>(static_cast<uint64_t>(StreamToken::Kind::Reference) | (number << 4), 1);
     else

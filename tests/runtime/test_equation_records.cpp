@@ -40,7 +40,7 @@ TEST(EquationRecords, EveryEquationReadsBackWhatItWasGiven) {
       state.counted.push_back(m.group, tokens);
       if (m.procedure) state.emitted.MarkProcedure(nullptr, 1);
       for (uint32_t t = 0; t < m.tokens; ++t) state.stream.AddInteger(1);
-      for (uint32_t t = 0; t < m.tokens; ++t) state.countedReferences.Add(7);
+      for (uint32_t t = 0; t < m.tokens; ++t) state.countedReferences.Add(&state);
       tokens += m.tokens;
     }
     ASSERT_EQ(state.emitted.size(), c.equations.size()) << c.what;
