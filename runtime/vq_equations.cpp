@@ -31,7 +31,9 @@ void EquationRuns::clear() {
   m_LongSteps.clear();
   m_Runs.clear();
   m_LastOffset = 0;
-  m_LastIndex = 0;
+  m_NextIndex = kNoRun;
+  m_RunGroup = 0;
+  m_BlockLeft = 0;
 }
 
 namespace {
@@ -47,7 +49,9 @@ void EquationRuns::AppendAtLength(int group, int index, uint64_t offset) {
   const uint64_t step = offset - m_LastOffset;
   // Room first in every list that grows, so that a refusal leaves them as they were.
   const bool startsBlock = (equation & (kBlock - 1)) == 0, startsRun = !Continues(group, index);
-  uint8_t* tail = m_Steps.Room(1);
+  // A block starts where the chunk has room for all of it: blocks and
+  // chunks are whole multiples of it.
+  uint8_t* tail = m_Steps.Room(startsBlock ? kBlock : 1);
   GrowFor(m_BlockStarts, startsBlock);
   GrowFor(m_LongSteps, !startsBlock && step >= kLongStep);
   GrowFor(m_Runs, startsRun);
@@ -60,10 +64,14 @@ void EquationRuns::AppendAtLength(int group, int index, uint64_t offset) {
   } else {
     *tail = static_cast<uint8_t>(step);
   }
-  if (startsRun) m_Runs.push_back(Run{equation, group, index});
+  if (startsRun) {
+    m_Runs.push_back(Run{equation, group, index});
+    m_RunGroup = group;
+  }
   m_Steps.Advance(1);
+  m_BlockLeft = startsBlock ? kBlock - 1 : m_BlockLeft - 1;
   m_LastOffset = offset;
-  m_LastIndex = index;
+  m_NextIndex = static_cast<long long>(index) + 1;
 }
 
 uint64_t EquationRuns::Offset(size_t equation) const {
@@ -95,6 +103,7 @@ void EquationRuns::Check(uint32_t position, uint64_t offset) const {
 }
 
 void EmittedEquations::clear() {
+  m_NarrowNames = kWide;
   m_Runs.clear();
   m_Names.clear();
   m_WideNames.clear();
@@ -109,6 +118,7 @@ void EmittedEquations::reserve(size_t equations) {
 void EmittedEquations::AppendWideName(uint32_t nameId) {
   if (m_WideNames.empty()) m_WideNames.assign(m_Names.begin(), m_Names.end());
   m_WideNames.push_back(nameId);
+  m_NarrowNames = 0;
   m_Names.clear();
   m_Names.shrink_to_fit();
 }

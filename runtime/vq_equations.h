@@ -101,16 +101,17 @@ class KYV_API EquationRuns {
   // group changes.
   void AppendInGroup(int group, uint64_t offset) { Append(group, static_cast<int>(size()), offset); }
   // The quick path of Append: an equation that continues the last run and
-  // its block, a short step on, where the list has room for it. False,
-  // appending nothing, otherwise.
+  // its block, a short step on. False, appending nothing, otherwise. A
+  // block's first equation makes room for the whole block, so the others
+  // need no test of their own.
   bool AppendToRun(int group, int index, uint64_t offset) {
     const uint64_t step = offset - m_LastOffset;
-    if (!Continues(group, index) || step >= kLongStep || (size() & (kBlock - 1)) == 0 || !m_Steps.HasRoom(1))
-      return false;
+    if (m_BlockLeft == 0 || step >= kLongStep || index != m_NextIndex || group != m_RunGroup) return false;
     *m_Steps.Tail() = static_cast<uint8_t>(step);
     m_Steps.Advance(1);
+    --m_BlockLeft;
     m_LastOffset = offset;
-    m_LastIndex = index;
+    m_NextIndex = static_cast<long long>(index) + 1;
     return true;
   }
   // What an equation (below size()) was given, from its run found once.
@@ -143,9 +144,7 @@ class KYV_API EquationRuns {
     int firstIndex;
   };
   // The group of the last run, and a counter that follows the last one's.
-  bool Continues(int group, int index) const {
-    return !m_Runs.empty() && group == m_Runs.back().group && index == static_cast<long long>(m_LastIndex) + 1;
-  }
+  bool Continues(int group, int index) const { return index == m_NextIndex && group == m_RunGroup; }
   void AppendAtLength(int group, int index, uint64_t offset);
   const Run& RunOf(size_t equation) const;
 
@@ -158,7 +157,12 @@ class KYV_API EquationRuns {
   std::vector<LongStep> m_LongSteps;  // in the order of their equations
   std::vector<Run> m_Runs;
   uint64_t m_LastOffset = 0;
-  int m_LastIndex = 0;
+  // The counter that continues the last run (none while there is no run:
+  // no int is this), and its group.
+  static constexpr long long kNoRun = LLONG_MIN;
+  long long m_NextIndex = kNoRun;
+  int m_RunGroup = 0;
+  size_t m_BlockLeft = 0;  // equations the block has room for after the last
 };
 
 // The counting pass's equations: how many, and, while counting passes keep
@@ -231,9 +235,11 @@ class KYV_API EmittedEquations : public RecordReading<EmittedEquations, EmittedE
   // The quick path of Append: false, appending nothing, where the
   // equation starts a run, its name is wide or a list must grow.
   bool AppendToRun(uint32_t nameId, int group, int index, uint64_t firstToken) {
-    if (nameId >= kWide || !m_WideNames.empty() || m_Names.size() == m_Names.capacity() ||
-        !m_Runs.AppendToRun(group, index, firstToken))
+    if (nameId >= m_NarrowNames || m_Names.size() == m_Names.capacity() || !m_Runs.AppendToRun(group, index, firstToken))
       return false;
+    // Still room, tested above: the compiler is told so, as the step just
+    // written might have been one of the list's own bytes for all it knows.
+    if (m_Names.size() == m_Names.capacity()) __builtin_unreachable();
     m_Names.push_back(static_cast<uint8_t>(nameId));
     return true;
   }
@@ -249,6 +255,8 @@ class KYV_API EmittedEquations : public RecordReading<EmittedEquations, EmittedE
  private:
   static constexpr uint32_t kWide = 0xFF;
   void AppendWideName(uint32_t nameId);
+  // Names below this take a byte: kWide while every name has, none after.
+  uint32_t m_NarrowNames = kWide;
 
   EquationRuns m_Runs;
   // Reserved for the count the counting pass gives: chunks would make a
