@@ -63,6 +63,11 @@ inline int PooledColumn(const void* object) {
   std::uint64_t offset = 0;
   constexpr std::uint64_t kUnit = std::uint64_t{1} << SlabArena::kColumnUnitBits;
   if (!g_slabArena.Holds(object, offset) || (offset & (kUnit - 1)) != 0) return -1;
+  // The range holds no more units than fit above kFirstPooledColumn (the
+  // assertion above): told to the compiler, the callers' test of the sign
+  // goes.
+  constexpr std::uint64_t kRange = std::uint64_t{SlabArena::kSlabs} << SlabArena::kSlabBits;
+  if (offset >= kRange) __builtin_unreachable();
   return kFirstPooledColumn + static_cast<int>(offset >> SlabArena::kColumnUnitBits);
 }
 // A column for an object that has none by where it lives; the column finds
