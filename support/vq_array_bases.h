@@ -45,7 +45,7 @@ class VQ_IndexedArrayBase : public VQ_Matrix {
   // inserted in their dimension and the block grows in place. The usual
   // look-up of a grid, an element that exists at node ranges, is arithmetic
   // and stays inline.
-  VQ_Type* Find(typename Kinds::Arg... indices) {
+  [[gnu::always_inline]] VQ_Type* Find(typename Kinds::Arg... indices) {
     const int numbers[kDimensions] = {NumberOf(indices)...};
     if (const int slot = ArithmeticSlot(numbers); slot >= 0) {
       if (VQ_Type* element = m_Elements[slot]) {
