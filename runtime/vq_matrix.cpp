@@ -1,6 +1,6 @@
 #include "vq_matrix.h"
 
-#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "vq_error.h"
@@ -365,8 +365,9 @@ VQ_BASE_I::~VQ_BASE_I() = default;
 void VQ_BASE_I::NoteRun() {
   m_Run = Run{};
   if (m_IndexValues.Type() != XUValue::kIntSet || m_IndexValues.RunCount() != 1) return;
+  if (m_IndexValues.SetSize() != m_Elements.Elements()) return;
   m_Run.low = m_IndexValues.RunLow(0);
-  m_Run.size = static_cast<unsigned>(std::min(m_IndexValues.SetSize(), m_Elements.Elements()));
+  m_Run.size = static_cast<unsigned>(m_Elements.Elements());
 }
 
 void VQ_BASE_I::SetDim(VQ_Set& set) {
@@ -375,17 +376,27 @@ void VQ_BASE_I::SetDim(VQ_Set& set) {
 }
 
 VQ_Type* VQ_BASE_I::FindInRuns(int index) {
+  // A held index whose slot is still empty (every element of a grid's first
+  // run) is made there without a second search.
   int slot = 0;
-  if (m_IndexValues.PositionNearRun(index, m_LastRun, slot))
+  const unsigned position = static_cast<unsigned>(index) - static_cast<unsigned>(m_Run.low);
+  if (position < m_Run.size) {
+    slot = static_cast<int>(position);
+  } else if (!m_IndexValues.PositionNearRun(index, m_LastRun, slot) &&
+             !(m_IndexValues.RunHolding(index, m_LastRun) && m_IndexValues.PositionNearRun(index, m_LastRun, slot))) {
+    slot = -1;
+  }
+  if (slot >= 0 && slot < m_Elements.Elements()) {
     if (VQ_Type* element = Existing(slot)) return element;
-  if (m_IndexValues.RunHolding(index, m_LastRun) && m_IndexValues.PositionNearRun(index, m_LastRun, slot) &&
-      slot < m_Elements.Elements()) {
-    if (VQ_Type* element = Existing(slot)) return element;
-    // Held, with an empty slot: the element is made there without a second
-    // search (a grid's first run makes one per node this way).
-    m_CurrentOffset = slot;
-    AddIndexToString(index, 0);
-    return AddElement();
+    return MakeAt(slot, index);
+  }
+  // The index just past the run (a domain laying its grid node by node):
+  // the block and the run each grow at their end, with no search. The slot
+  // first, so that a refusal leaves both as they were.
+  if (position == m_Run.size && m_Run.size > 0 && index != INT_MAX) {
+    m_Elements.AddNullEntries(static_cast<int>(m_Run.size), static_cast<int>(m_Run.size), 1);
+    m_IndexValues += index;
+    return MakeAt(static_cast<int>(m_Run.size++), index);
   }
   // The values may change, and the making of the element may throw after.
   struct Note {
@@ -393,6 +404,12 @@ VQ_Type* VQ_BASE_I::FindInRuns(int index) {
     ~Note() { array.NoteRun(); }
   } note{*this};
   return FindOne(m_IndexValues, index, nullptr);
+}
+
+VQ_Type* VQ_BASE_I::MakeAt(int slot, int index) {
+  m_CurrentOffset = slot;
+  AddIndexToString(index, 0);
+  return AddElement();
 }
 
 const XUValue* VQ_BASE_I::IndexValuesInUse(int dimension) const { return dimension == 0 ? &m_IndexValues : nullptr; }

@@ -172,9 +172,11 @@ class KYV_API VQ_BASE_I : public VQ_Matrix {
   // run of the look-up, kept for the next, or the one after it, found
   // afresh when it moves further.
   VQ_Type* FindInRuns(int index);
+  // Makes the element of index in its empty slot.
+  VQ_Type* MakeAt(int slot, int index);
 
   // The values' run while they are one run of integers with a slot each;
-  // size 0 otherwise. Noted whenever the values change.
+  // size 0 otherwise. Noted whenever the values change elsewhere.
   void NoteRun();
   struct Run {
     int low = 0;

@@ -252,8 +252,11 @@ int XUValue::operator>=(const char* element) const {
 }
 
 int XUValue::operator>=(int element) const {
+  if (m_Type != kIntSet) return 0;
+  // A node range, the usual declared set, is one run.
+  if (m_Runs.size() == 1) return m_Runs[0].lo <= element && element <= m_Runs[0].hi ? 1 : 0;
   int position = 0;
-  return m_Type == kIntSet && SetContains(element, position) ? 1 : 0;
+  return SetContains(element, position) ? 1 : 0;
 }
 
 int XUValue::CompareCI(const char* a, const char* b) {
