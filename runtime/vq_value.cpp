@@ -40,6 +40,8 @@ XUValue::XUValue() : m_Type(kNone), m_Bool(false), m_Int(0), m_Real(0.0) {}
 XUValue::XUValue(unsigned short type) : XUValue() { m_Type = type; }
 XUValue::XUValue(const XUValue& other) = default;
 XUValue& XUValue::operator=(const XUValue& other) = default;
+XUValue::XUValue(XUValue&& other) noexcept = default;
+XUValue& XUValue::operator=(XUValue&& other) noexcept = default;
 XUValue::~XUValue() = default;
 
 void XUValue::Swap(XUValue& other) noexcept {
@@ -484,9 +486,8 @@ VQ_Value::~VQ_Value() = default;
 VQ_SetIter::VQ_SetIter(const XUValue& set) : m_Set(set) {
   if (!m_Set.IsSet()) vq_rt::Raise("only a set can be iterated");
 }
-VQ_SetIter::VQ_SetIter(XUValue&& set) {
-  if (!set.IsSet()) vq_rt::Raise("only a set can be iterated");
-  m_Set.Swap(set);
+VQ_SetIter::VQ_SetIter(XUValue&& set) : m_Set(static_cast<XUValue&&>(set)) {
+  if (!m_Set.IsSet()) vq_rt::Raise("only a set can be iterated");
 }
 VQ_SetIter::VQ_SetIter(const VQ_SetIter& other) = default;
 VQ_SetIter& VQ_SetIter::operator=(const VQ_SetIter& other) = default;

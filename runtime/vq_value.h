@@ -29,6 +29,9 @@ class KYV_API XUValue {
   explicit XUValue(unsigned short type);
   XUValue(const XUValue& other);
   XUValue& operator=(const XUValue& other);
+  // Takes the other's runs and texts over rather than copying them.
+  XUValue(XUValue&& other) noexcept;
+  XUValue& operator=(XUValue&& other) noexcept;
   virtual ~XUValue();
 
   unsigned short Type() const { return m_Type; }
