@@ -57,6 +57,7 @@ template <class... Kinds>
 void VQ_IndexedArrayBase<Kinds...>::NoteRanges() {
   ForgetRanges();
   if (m_Elements.Elements() == 0) return;
+  for (int k = 0; k < kDimensions; ++k) m_Sizes[k] = m_IndexValues[k].SetSize();
   for (int k = 0; k < kDimensions; ++k)
     if (kIsString[k] || m_IndexValues[k].RunCount() != 1) return;
   for (int k = 0; k < kDimensions; ++k)
@@ -178,13 +179,18 @@ VQ_Type* VQ_IndexedArrayBase<Kinds...>::FindIndices(const Index* indices) {
 }
 
 template <class... Kinds>
-int VQ_IndexedArrayBase<Kinds...>::HeldSlot(const Index* indices) const {
+int VQ_IndexedArrayBase<Kinds...>::HeldSlot(const Index* indices) {
   if (m_Elements.Elements() == 0) return -1;
+  const bool noted = m_Sizes[0] != 0;
   long long slot = 0;
   for (int k = 0; k < kDimensions; ++k) {
     int position = 0;
-    if (!Holds(k, indices[k], position)) return -1;
-    slot = slot * m_IndexValues[k].SetSize() + position;
+    XUValue& values = m_IndexValues[k];
+    const bool nearRun = !kIsString[k] && (values.PositionNearRun(indices[k].number, m_LastRuns[k], position) ||
+                                           (values.RunHolding(indices[k].number, m_LastRuns[k]) &&
+                                            values.PositionNearRun(indices[k].number, m_LastRuns[k], position)));
+    if (!nearRun && !Holds(k, indices[k], position)) return -1;
+    slot = slot * (noted ? m_Sizes[k] : values.SetSize()) + position;
   }
   return static_cast<int>(slot);
 }

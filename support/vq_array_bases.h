@@ -121,6 +121,7 @@ class VQ_IndexedArrayBase : public VQ_Matrix {
   void NoteRanges();
   void ForgetRanges() {
     for (Range& range : m_Ranges) range = Range{};
+    for (int& size : m_Sizes) size = 0;
   }
   void RecordIndices(const Index* indices);
   // Whether dimension k holds the index value, and its position there (or
@@ -130,8 +131,9 @@ class VQ_IndexedArrayBase : public VQ_Matrix {
                         : m_IndexValues[k].SetContains(index.number, position);
   }
   // The slot of a combination whose every value each dimension holds
-  // already; -1 otherwise.
-  int HeldSlot(const Index* indices) const;
+  // already; -1 otherwise. A dimension of many runs (a grid's interior)
+  // tries the run of its last look-up and the next before it searches.
+  int HeldSlot(const Index* indices);
   // The index values of a slot of a dense block whose dimensions hold `sizes` values.
   void IndicesOfSlot(int slot, const int* sizes, Index* indices) const;
   // Whether adding these index values would make a block of mostly empty
@@ -153,6 +155,10 @@ class VQ_IndexedArrayBase : public VQ_Matrix {
     unsigned size;
   };
   Range m_Ranges[kDimensions] = {};
+  // Each dimension's number of values, noted with the ranges while the
+  // block holds their slots; 0 otherwise.
+  int m_Sizes[kDimensions] = {};
+  std::size_t m_LastRuns[kDimensions] = {};  // of each dimension's last look-up by its runs
   int m_LastSlot = 0;  // of the last look-up by arithmetic
   int m_Stride = 0;    // between the last two different slots
 };
