@@ -65,11 +65,11 @@ VQ_Container::~VQ_Container() {
 }
 
 void VQ_Container::SetDims() {
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::SetDims)) vq_rt::RecordCall(vq_rt::EventKind::SetDims, this);
+  if (vq_rt::Recording(vq_rt::EventKind::SetDims)) vq_rt::RecordCall(vq_rt::EventKind::SetDims, this);
 }
 
 long VQ_Container::ExecuteAssignments(int a, int b) {
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::ExecuteAssignments)) vq_rt::RecordCall(vq_rt::EventKind::ExecuteAssignments, this).Numbers(a, b);
+  if (vq_rt::Recording(vq_rt::EventKind::ExecuteAssignments)) vq_rt::RecordCall(vq_rt::EventKind::ExecuteAssignments, this).Numbers(a, b);
   if (m_State && m_State->base.overrideAssignments) return m_State->base.assignments;
   return 0;
 }
@@ -77,7 +77,7 @@ long VQ_Container::ExecuteAssignments(int a, int b) {
 void VQ_Container::InitialiseInternalIndexSet(VQ_Set& set, VQ_Value* value, int pass) {
   if (value == nullptr) vq_rt::Raise("%s: index set given no value", set.DisplayName().c_str());
   set.StoreAssigned(*value);
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::InitialiseInternalIndexSet))
+  if (vq_rt::Recording(vq_rt::EventKind::InitialiseInternalIndexSet))
     vq_rt::RecordCall(vq_rt::EventKind::InitialiseInternalIndexSet, this)
         .Object(&set)
         .Name(set.Name())
@@ -137,14 +137,14 @@ int VQ_ModelType::SetUpEquations() {
   state.localEqnCountSet = false;
   state.countRefusal.clear();
   int result = state.base.overrideSetUp ? state.base.setUp : 0;
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::SetUpEquations)) vq_rt::RecordCall(vq_rt::EventKind::SetUpEquations, this).Numbers(result);
+  if (vq_rt::Recording(vq_rt::EventKind::SetUpEquations)) vq_rt::RecordCall(vq_rt::EventKind::SetUpEquations, this).Numbers(result);
   return result;
 }
 
 int VQ_ModelType::JacPattern(int*& p, int*& q, VQ_EquationType** types) {
   vq_rt::ContainerState& state = State();
   int result = state.base.overrideJacPattern ? state.base.jacPattern : state.firstEquation;
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::JacPattern)) vq_rt::RecordCall(vq_rt::EventKind::JacPattern, this).Numbers(result);
+  if (vq_rt::Recording(vq_rt::EventKind::JacPattern)) vq_rt::RecordCall(vq_rt::EventKind::JacPattern, this).Numbers(result);
   return result;
 }
 
@@ -163,7 +163,7 @@ namespace {
   }
   state.countOpen = true;
   if (group > VQ_ModelType::m_stLastGroup) VQ_ModelType::m_stLastGroup = group;
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::SetGroupLimits)) [[unlikely]]
+  if (vq_rt::Recording(vq_rt::EventKind::SetGroupLimits)) [[unlikely]]
     RecordGroupLimits(model, group);
 }
 }  // namespace
@@ -176,7 +176,7 @@ void VQ_ModelType::SetGroupLimits(int group) {
   state->counted.Count();
   state->countedReferences.StartEquation();
   state->countOpen = true;
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::SetGroupLimits)) [[unlikely]]
+  if (vq_rt::Recording(vq_rt::EventKind::SetGroupLimits)) [[unlikely]]
     return RecordGroupLimits(*this, group);
 }
 
@@ -186,7 +186,7 @@ namespace {
   if (!state.countOpen) [[unlikely]]
     RaiseBeforeGroupLimits(model, reference);
   state.countedReferences.Add(&reference);
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddNonZero)) [[unlikely]]
+  if (vq_rt::Recording(vq_rt::EventKind::AddNonZero)) [[unlikely]]
     RecordNonZero(model, reference);
 }
 }  // namespace
@@ -199,7 +199,7 @@ void VQ_ModelType::AddNonZero(VQ_VarParam& reference) {
   if (state == nullptr || !state->countOpen) [[unlikely]]
     return AddNonZeroAtLength(*this, reference);
   state->countedReferences.Add(&reference);
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddNonZero)) [[unlikely]]
+  if (vq_rt::Recording(vq_rt::EventKind::AddNonZero)) [[unlikely]]
     return RecordNonZero(*this, reference);
 }
 
@@ -207,7 +207,7 @@ int VQ_ModelType::SetLocalEqnCount(int count) {
   vq_rt::ContainerState& state = State();
   state.localEqnCount = count;
   state.localEqnCountSet = true;
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::SetLocalEqnCount)) vq_rt::RecordCall(vq_rt::EventKind::SetLocalEqnCount, this).Numbers(count);
+  if (vq_rt::Recording(vq_rt::EventKind::SetLocalEqnCount)) vq_rt::RecordCall(vq_rt::EventKind::SetLocalEqnCount, this).Numbers(count);
   return count;
 }
 
@@ -217,7 +217,7 @@ namespace {
     RaiseUnnamedEquation(model);
   vq_rt::ContainerState& state = model.State();
   state.StartEquation(state.InternName(name), group, counter);
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddEquation)) [[unlikely]]
+  if (vq_rt::Recording(vq_rt::EventKind::AddEquation)) [[unlikely]]
     RecordEquation(model, name, counter, group);
   ++counter;
 }
@@ -233,7 +233,7 @@ void VQ_ModelType::AddEquation(const char* name, int& counter, int group) {
     return AddEquationAtLength(*this, name, counter, group);
   state->stream.StartEquation();
   state->openEquation = counter++;
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddEquation)) [[unlikely]]
+  if (vq_rt::Recording(vq_rt::EventKind::AddEquation)) [[unlikely]]
     return RecordEquation(*this, name, counter - 1, group);
 }
 
@@ -269,14 +269,14 @@ void VQ_ModelType::AddEquation(VQ_EquationType* object, int& counter, int group)
   vq_rt::ContainerState& state = State();
   state.equationObjects.push_back(object);
   state.StartEquation(state.InternNameText(object->Name()), group, counter);
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddEquation))
+  if (vq_rt::Recording(vq_rt::EventKind::AddEquation))
     RecordEquation(*this, object->Name(), counter, group);
   ++counter;
 }
 
 void VQ_ModelType::AddProcCall(VQ_ProcedureType* procedure, int group) {
   State().procCalls.push_back(vq_rt::ProcCall{procedure, group});
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddProcCall))
+  if (vq_rt::Recording(vq_rt::EventKind::AddProcCall))
     vq_rt::RecordCall(vq_rt::EventKind::AddProcCall, this)
         .Object(procedure)
         .Name(procedure != nullptr ? procedure->Name() : "null")
@@ -321,7 +321,7 @@ void VQ_ModelType::StreamReset() {
   state.emitted.clear();
   state.openEquation = vq_rt::ContainerState::kNoEquationOpen;
   state.ReleaseEquationObjects();
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::ResetExpressions)) vq_rt::RecordCall(vq_rt::EventKind::ResetExpressions, this);
+  if (vq_rt::Recording(vq_rt::EventKind::ResetExpressions)) vq_rt::RecordCall(vq_rt::EventKind::ResetExpressions, this);
 }
 
 // Each token call has a quick path that calls nothing: the model's state
@@ -334,21 +334,21 @@ namespace {
   vq_rt::ContainerState& state = model.State();
   OpenEquation(model, state, equation);
   state.stream.AddOperator(op);
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddOp)) [[unlikely]]
+  if (vq_rt::Recording(vq_rt::EventKind::AddOp)) [[unlikely]]
     RecordToken(model, vq_rt::EventKind::AddOp, op, equation);
 }
 [[gnu::noinline]] void AddIntegerAtLength(VQ_ModelType& model, int value, int equation) {
   vq_rt::ContainerState& state = model.State();
   OpenEquation(model, state, equation);
   state.stream.AddInteger(value);
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddTermInteger)) [[unlikely]]
+  if (vq_rt::Recording(vq_rt::EventKind::AddTermInteger)) [[unlikely]]
     RecordToken(model, vq_rt::EventKind::AddTermInteger, value, equation);
 }
 [[gnu::noinline]] void AddRealAtLength(VQ_ModelType& model, double value, int equation) {
   vq_rt::ContainerState& state = model.State();
   OpenEquation(model, state, equation);
   state.stream.AddReal(value);
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddTermReal)) [[unlikely]]
+  if (vq_rt::Recording(vq_rt::EventKind::AddTermReal)) [[unlikely]]
     RecordReal(model, value, equation);
 }
 [[gnu::noinline]] void AddReferenceAtLength(VQ_ModelType& model, VQ_VarParam& reference, int*& p, int*& q,
@@ -362,7 +362,7 @@ namespace {
   // The cursors only count the references; nothing is kept behind them.
   ++p;
   ++q;
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddTermReference)) [[unlikely]]
+  if (vq_rt::Recording(vq_rt::EventKind::AddTermReference)) [[unlikely]]
     RecordReference(model, reference, equation);
 }
 // The state of a model whose equation `equation` is open and whose stream
@@ -379,7 +379,7 @@ void VQ_ModelType::StreamOp(EOp op, int equation) {
   vq_rt::ContainerState* state = ReadyFor(*this, equation);
   if (state == nullptr || !state->stream.AddUsualOperatorInRoom(op)) [[unlikely]]
     return AddOperatorAtLength(*this, op, equation);
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddOp)) [[unlikely]]
+  if (vq_rt::Recording(vq_rt::EventKind::AddOp)) [[unlikely]]
     return RecordToken(*this, vq_rt::EventKind::AddOp, op, equation);
 }
 
@@ -388,7 +388,7 @@ void VQ_ModelType::StreamInteger(int value, int equation) {
   if (state == nullptr) [[unlikely]]
     return AddIntegerAtLength(*this, value, equation);
   state->stream.AddIntegerInRoom(value);
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddTermInteger)) [[unlikely]]
+  if (vq_rt::Recording(vq_rt::EventKind::AddTermInteger)) [[unlikely]]
     return RecordToken(*this, vq_rt::EventKind::AddTermInteger, value, equation);
 }
 
@@ -396,7 +396,7 @@ void VQ_ModelType::StreamReal(double value, int equation) {
   vq_rt::ContainerState* state = ReadyFor(*this, equation);
   if (state == nullptr || !state->stream.AddRecentRealInRoom(value)) [[unlikely]]
     return AddRealAtLength(*this, value, equation);
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddTermReal)) [[unlikely]]
+  if (vq_rt::Recording(vq_rt::EventKind::AddTermReal)) [[unlikely]]
     return RecordReal(*this, value, equation);
 }
 
@@ -411,7 +411,7 @@ void VQ_ModelType::StreamReference(VQ_VarParam& reference, int*& p, int*& q, int
   state->stream.AddReferenceInRoom(column, &reference);
   ++p;
   ++q;
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddTermReference)) [[unlikely]]
+  if (vq_rt::Recording(vq_rt::EventKind::AddTermReference)) [[unlikely]]
     return RecordReference(*this, reference, equation);
 }
 
@@ -427,7 +427,7 @@ void VQ_ModelType::StreamProcedure(VQ_ProcedureType* procedure, int sequence, in
     vq_rt::Raise("%s: procedure %s expression in equation %d after other terms", DisplayName().c_str(),
                  procedure->Name(), equation);
   state.emitted.MarkProcedure(procedure, sequence);
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddProcExpression))
+  if (vq_rt::Recording(vq_rt::EventKind::AddProcExpression))
     vq_rt::RecordCall(vq_rt::EventKind::AddProcExpression, this)
         .Object(procedure)
         .Name(name != nullptr ? name : "null")
@@ -495,7 +495,7 @@ VQ_Type* VQ_PortType::GetPort(int& index, bool) {
 }
 
 void VQ_PortType::DumpStructure() {
-  if (vq_rt::Recorder::Enabled(vq_rt::EventKind::DumpStructure))
+  if (vq_rt::Recording(vq_rt::EventKind::DumpStructure))
     vq_rt::RecordCall(vq_rt::EventKind::DumpStructure, this).Name(DisplayName()).Numbers(PortCount(false));
 }
 

@@ -30,7 +30,9 @@ Event::Event(const Event&) = default;
 Event& Event::operator=(const Event&) = default;
 Event::~Event() = default;
 
-void Recorder::Enable(bool on) { s_enabled = on; }
+bool g_recording = false;
+
+void Recorder::Enable(bool on) { s_enabled = g_recording = on; }
 void Recorder::Clear() { Log().clear(); }
 const std::vector<Event>& Recorder::Events() { return Log(); }
 void Recorder::Add(const Event& event) {

@@ -78,6 +78,17 @@ class KYV_API Recorder {
   static unsigned long long s_kept;
 };
 
+#if defined(kyvexp_EXPORTS)
+// Within the runtime: whether anything is recorded, read without the
+// indirection an exported variable takes, as every call of the passes asks.
+#if defined(__ELF__)
+extern bool g_recording __attribute__((visibility("hidden")));
+#else
+extern bool g_recording;
+#endif
+inline bool Recording(EventKind kind) { return g_recording && Recorder::Enabled(kind); }
+#endif
+
 // Records one call when it goes out of scope:
 //   if (Recorder::Enabled(EventKind::AddOp)) RecordCall(EventKind::AddOp, this).Numbers(op, equation);
 class KYV_API RecordCall {

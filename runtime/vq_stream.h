@@ -57,7 +57,8 @@ struct OperatorNumbers {
     for (uint64_t n = 0; n < kUsual; ++n) of[kUsualOperators[n]] = static_cast<uint8_t>(n);
   }
 };
-inline constexpr OperatorNumbers kOperatorNumbers{};
+// Each file its own copy, read without an indirection.
+constexpr OperatorNumbers kOperatorNumbers{};
 // Whether a code is one of them.
 constexpr bool IsUsual(int code) { return static_cast<unsigned>(code) < kNumbered && kOperatorNumbers.of[code] != kNotUsual; }
 }  // namespace stream_numbers
