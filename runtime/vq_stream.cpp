@@ -15,11 +15,14 @@ StreamToken StreamToken::Reference(VQ_VarParam* reference) {
   return StreamToken(bits);
 }
 
+Stream::Stream() { ForgetRecentReals(); }
+
 void Stream::Clear() {
   m_Bytes.Clear();
   m_LastColumn = kFirstPooledColumn;
   m_Digest = reference_digest::kEmpty;
   m_Reals.clear();
+  ForgetRecentReals();
 }
 
 void Stream::AddReal(double value) {
@@ -28,7 +31,8 @@ void Stream::AddReal(double value) {
     if (m_Reals.size() > UINT32_MAX) Raise("a stream holds more real constants than it can number");
     index = static_cast<uint32_t>(m_Reals.size());
     m_Reals.push_back(value);
-    RecentEntry(value) = index;
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    m_Recent[RecentSlot(bits)] = RecentReal{bits, index};
   }
   Put(StreamToken::Kind::Real, index);
 }

@@ -82,6 +82,15 @@ inline uint64_t WithReference(uint64_t digest, const void* variable) {
 inline constexpr uint32_t Kept(uint64_t digest) { return static_cast<uint32_t>(digest >> 32); }
 }  // namespace reference_digest
 
+// Where a stream keeps a recent real: by a hash of its bits. An empty
+// entry holds bits that never hash to it.
+namespace recent_reals {
+inline constexpr int kBits = 6;
+constexpr size_t Slot(uint64_t bits) { return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits)); }
+constexpr uint64_t EmptyBits(size_t slot) { return slot == 0 ? 1 : 0; }
+static_assert(Slot(0) == 0 && Slot(1) != 0, "no slot's empty bits hash to it");
+}  // namespace recent_reals
+
 // Tokens with the pool their real constants live in, in 1 to 5 bytes each,
 // as a grid emits hundreds of millions. Each token is a kind and a number:
 // an operator's code (the usual ones numbered 0 to 5), an integer (its sign
@@ -101,6 +110,7 @@ inline constexpr uint32_t Kept(uint64_t digest) { return static_cast<uint32_t>(d
 // between, so that the length of each reference of a stencil is foreseen.
 class KYV_API Stream {
  public:
+  Stream();
   void Clear();
   // The next tokens belong to a new equation.
   void StartEquation() {
@@ -229,18 +239,26 @@ class KYV_API Stream {
   long long m_LastColumn = kFirstPooledColumn;
   uint64_t m_Digest = reference_digest::kEmpty;
   std::vector<double> m_Reals;
-  // Pool indices of recent reals by a hash of their bits: a stencil's
-  // coefficients recur at every node and are pooled once.
-  static constexpr int kRecentBits = 6;
-  uint32_t m_Recent[1 << kRecentBits] = {};
-  uint32_t& RecentEntry(double value) {
-    return m_Recent[(std::bit_cast<uint64_t>(value) * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
+  // Recent reals with their pool indices (see recent_reals): a stencil's
+  // coefficients recur at every node and are pooled once. An entry is found
+  // by its bits alone, so -0.0 and 0.0 stay apart and a NaN keeps its
+  // payload.
+  static constexpr int kRecentBits = recent_reals::kBits;
+  static constexpr size_t RecentSlot(uint64_t bits) { return recent_reals::Slot(bits); }
+  static constexpr uint64_t EmptyBits(size_t slot) { return recent_reals::EmptyBits(slot); }
+  struct RecentReal {
+    uint64_t bits;
+    uint32_t index;
+  };
+  RecentReal m_Recent[1 << kRecentBits];
+  void ForgetRecentReals() {
+    for (size_t slot = 0; slot < (size_t{1} << kRecentBits); ++slot) m_Recent[slot] = RecentReal{EmptyBits(slot), 0};
   }
-  // Whether the pool index the value's entry holds is the value's own, with
-  // equal bits, so -0.0 and 0.0 stay apart and a NaN keeps its payload.
-  bool PooledLately(double value, uint32_t& index) {
-    index = RecentEntry(value);
-    return index < m_Reals.size() && std::bit_cast<uint64_t>(m_Reals[index]) == std::bit_cast<uint64_t>(value);
+  bool PooledLately(double value, uint32_t& index) const {
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    const RecentReal& recent = m_Recent[RecentSlot(bits)];
+    index = recent.index;
+    return recent.bits == bits;
   }
 };
 

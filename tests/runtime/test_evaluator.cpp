@@ -232,6 +232,28 @@ TEST_F(StreamEvaluation, EveryTokenReadsBackAsItWasAdded) {
   onHeap->Release();
 }
 
+// The first reals a new or cleared stream meets, whatever their bits (zero,
+// the smallest denormal, and each again), are pooled and read back to the
+// bit, though no real was pooled before them.
+TEST_F(StreamEvaluation, TheFirstRealsOfAStreamArePooled) {
+  const double smallest = std::bit_cast<double>(uint64_t{1});
+  const std::vector<std::vector<double>> orders = {
+      {0.0, smallest, 0.0, smallest}, {smallest, 0.0, -0.0, smallest, 0.0}};
+  Stream s;
+  for (int cleared = 0; cleared < 2; ++cleared)
+    for (const std::vector<double>& reals : orders) {
+      s.Clear();
+      for (double real : reals) s.AddReal(real);
+      const std::vector<vq_rt::StreamToken> tokens = TokensOf(s);
+      ASSERT_EQ(tokens.size(), reals.size());
+      for (size_t i = 0; i < reals.size(); ++i)
+        EXPECT_EQ(std::bit_cast<uint64_t>(s.Real(tokens[i])), std::bit_cast<uint64_t>(reals[i])) << i;
+    }
+  Stream fresh;
+  fresh.AddReal(0.0);
+  EXPECT_EQ(std::bit_cast<uint64_t>(fresh.Real(TokensOf(fresh).at(0))), uint64_t{0});
+}
+
 // A reference outlived by its stream reads as no variable, not as the
 // memory the variable had.
 TEST_F(StreamEvaluation, AReferenceToAVariableGoneReadsAsNone) {
