@@ -200,12 +200,22 @@ class Engine {
 
   void Loop(int at, VQ_IntSetValue set, int& variable) {
     VQ_IntegerSetIter it(std::move(set));
-    // Most loops of a grid hold one row: it is made straight from here.
-    const Op& first = m_Program.ops[at + 1];
-    if (m_Program.ends[at] == at + 3 && first.code == Code::Row) {
+    // Most loops of a grid hold rows alone, one row most often: they are
+    // made straight from here.
+    const int end = m_Program.ends[at] - 1;  // the body's End
+    const Op* first = &m_Program.ops[at + 1];
+    if (end == at + 2 && first->code == Code::Row) {
       while (it.Next()) {
         variable = Pass::Read(it);
-        m_Pass.Row(first, Node(first.from), m_At, m_Subject);
+        m_Pass.Row(*first, Node(first->from), m_At, m_Subject);
+      }
+      return;
+    }
+    if (RowsOnly(at + 1, end)) {
+      const Op* last = &m_Program.ops[end];
+      while (it.Next()) {
+        variable = Pass::Read(it);
+        for (const Op* row = first; row != last; ++row) m_Pass.Row(*row, Node(row->from), m_At, m_Subject);
       }
       return;
     }
@@ -213,6 +223,12 @@ class Engine {
       variable = Pass::Read(it);
       Body(at);
     }
+  }
+
+  bool RowsOnly(int from, int to) const {
+    for (int at = from; at < to; ++at)
+      if (m_Program.ops[at].code != Code::Row) return false;
+    return true;
   }
 
   int Node(const NodeExpr& e) const {
