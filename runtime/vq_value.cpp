@@ -390,7 +390,7 @@ VQ_IntSetValue::VQ_IntSetValue(int lo, int hi) : VQ_SetValue(kIntSet) {
   if (hi == INT_MIN) SetToRange(lo, lo);
   else if (lo <= hi) SetToRange(lo, hi);
 }
-VQ_IntSetValue::VQ_IntSetValue(VQ_OneElement, int element) : VQ_SetValue(kIntSet) { *this += element; }
+VQ_IntSetValue::VQ_IntSetValue(VQ_OneElement, int element) : VQ_SetValue(kIntSet) { SetToRange(element, element); }
 VQ_IntSetValue::VQ_IntSetValue(const char* text) : VQ_SetValue(kIntSet) {
   if (text == nullptr) return;
   const char* p = text;
