@@ -47,10 +47,10 @@ class VQ_IndexedArrayBase : public VQ_Matrix {
   // and stays inline.
   [[gnu::always_inline]] VQ_Type* Find(typename Kinds::Arg... indices) {
     const int numbers[kDimensions] = {NumberOf(indices)...};
-    if (const int slot = ArithmeticSlot(numbers); slot >= 0) {
-      if (VQ_Type* element = m_Elements[slot]) {
-        m_CurrentOffset = slot;
-        Prefetch(slot);
+    if (unsigned slot = 0; InRanges(numbers, slot)) {
+      if (VQ_Type* element = m_Elements[static_cast<int>(slot)]) {
+        m_CurrentOffset = static_cast<int>(slot);
+        Prefetch(static_cast<int>(slot));
         return element;
       }
     }
@@ -83,23 +83,25 @@ class VQ_IndexedArrayBase : public VQ_Matrix {
   // The element at a slot, made for these indices if the slot is empty.
   VQ_Type* ElementAt(int slot, const Index* indices);
   // The slot of a combination whose every index lies in a dimension held as
-  // one run of integers, found by arithmetic alone; -1 otherwise.
+  // one run of integers, found by arithmetic alone; false otherwise.
   // `numbers` holds each dimension's integer index (0 for a string one).
-  int ArithmeticSlot(const int* numbers) const {
+  bool InRanges(const int* numbers, unsigned& slot) const {
     // Every size is 0 unless all dimensions are runs, so the first test
     // fails then. Below its run a value wraps far above the size: one test.
-    unsigned slot = 0;
+    slot = 0;
     for (int k = 0; k < kDimensions; ++k) {
       const unsigned position = static_cast<unsigned>(numbers[k]) - static_cast<unsigned>(m_Ranges[k].low);
-      if (position >= m_Ranges[k].size) return -1;
+      if (position >= m_Ranges[k].size) return false;
       slot = slot * m_Ranges[k].size + position;
     }
-    return static_cast<int>(slot);
+    return true;
   }
+  // The same, -1 where it is none.
   int ArithmeticSlot(const Index* indices) const {
     int numbers[kDimensions];
     for (int k = 0; k < kDimensions; ++k) numbers[k] = indices[k].number;
-    return ArithmeticSlot(numbers);
+    unsigned slot = 0;
+    return InRanges(numbers, slot) ? static_cast<int>(slot) : -1;
   }
   // Fetches the slot a few look-ups ahead when the look-ups keep one stride.
   // A walk along one axis of a grid reads slots a fixed stride apart, far
