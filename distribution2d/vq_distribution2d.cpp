@@ -29,9 +29,11 @@ class Subject2D final : public brantel::walk::Subject {
   VQ_VarParam& Element(int array, const int* index) override {
     return static_cast<VQ_VarParam&>(*m_Arrays.At(array, m_D.VALUE).Find(index[0], index[1]));
   }
-  [[gnu::always_inline]] VQ_VarParam& ElementAlong(int array, int axis, int node, const int* cross) {
+  static constexpr int kAxes = 2;
+  template <int Axis>
+  [[gnu::always_inline]] VQ_VarParam& ElementAlong(int array, int node, const int* cross) {
     return static_cast<VQ_VarParam&>(
-        *m_Arrays.At(array, m_D.VALUE).Find(axis == 0 ? node : cross[0], axis == 1 ? node : cross[1]));
+        *m_Arrays.At(array, m_D.VALUE).Find(Axis == 0 ? node : cross[0], Axis == 1 ? node : cross[1]));
   }
 
  private:

@@ -35,10 +35,12 @@ class Subject3D final : public brantel::walk::Subject {
   VQ_VarParam& Element(int array, const int* index) override {
     return static_cast<VQ_VarParam&>(*m_Arrays.At(array, m_D.VALUE).Find(index[0], index[1], index[2]));
   }
-  [[gnu::always_inline]] VQ_VarParam& ElementAlong(int array, int axis, int node, const int* cross) {
+  static constexpr int kAxes = 3;
+  template <int Axis>
+  [[gnu::always_inline]] VQ_VarParam& ElementAlong(int array, int node, const int* cross) {
     return static_cast<VQ_VarParam&>(*m_Arrays.At(array, m_D.VALUE)
-                                         .Find(axis == 0 ? node : cross[0], axis == 1 ? node : cross[1],
-                                               axis == 2 ? node : cross[2]));
+                                         .Find(Axis == 0 ? node : cross[0], Axis == 1 ? node : cross[1],
+                                               Axis == 2 ? node : cross[2]));
   }
 
  private:

@@ -17,7 +17,9 @@ class Subject1D final : public brantel::walk::Subject {
   VQ_VarParam& Element(int array, const int* index) override {
     return static_cast<VQ_VarParam&>(*m_Arrays.At(array, m_D.VALUE).Find(index[0]));
   }
-  [[gnu::always_inline]] VQ_VarParam& ElementAlong(int array, int, int node, const int*) {
+  static constexpr int kAxes = 1;
+  template <int>
+  [[gnu::always_inline]] VQ_VarParam& ElementAlong(int array, int node, const int*) {
     return static_cast<VQ_VarParam&>(*m_Arrays.At(array, m_D.VALUE).Find(node));
   }
 

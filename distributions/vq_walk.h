@@ -129,12 +129,14 @@ class Subject {
   // The element of an array at (x, y, z) indices, as many as the
   // distribution has dimensions.
   virtual VQ_VarParam& Element(int array, const int* index) = 0;
-  // The element at `node` along `axis`, at the cross axes' indices `cross`.
-  // A distribution's own subject gives its own, which indexes without a
-  // list.
-  VQ_VarParam& ElementAlong(int array, int axis, int node, const int* cross) {
+  // The element at `node` along axis Axis, at the cross axes' indices
+  // `cross`. A distribution's own subject gives its own, which indexes
+  // without a list, and says over how many axes its rows run.
+  static constexpr int kAxes = 3;
+  template <int Axis>
+  VQ_VarParam& ElementAlong(int array, int node, const int* cross) {
     int index[3] = {cross[0], cross[1], cross[2]};
-    index[axis] = node;
+    index[Axis] = node;
     return Element(array, index);
   }
 
@@ -345,33 +347,38 @@ struct EmitReads {
 
 // The variable a reference of a stream refers to at one instance, its kind
 // and offset known when compiled.
-template <StreamItem::Kind Kind, int Offset, class SubjectT>
+template <StreamItem::Kind Kind, int Offset, int Axis, class SubjectT>
 [[gnu::always_inline]] inline VQ_VarParam& Reference(const Op& row, int node, const Position& at, SubjectT& subject) {
   if constexpr (Kind == StreamItem::Step)
     return *at.step;
   else
-    return subject.ElementAlong(Kind == StreamItem::Defined ? row.target : row.integrand, row.axis, node + Offset,
-                                at.cross);
+    return subject.template ElementAlong<Axis>(Kind == StreamItem::Defined ? row.target : row.integrand,
+                                               node + Offset, at.cross);
 }
 
-// Each statement's row with its stream unrolled when compiled, by statement
-// number: a pass makes an instance's calls without reading its items one by
-// one, and both passes unroll the same laid-out stream.
+// Each statement's row with its stream unrolled when compiled, by its axis
+// and statement number: a pass makes an instance's calls without reading its
+// items one by one, and both passes unroll the same laid-out stream.
 template <class Pass, class SubjectT>
 class CompiledRows {
  public:
   using Function = void (*)(Pass&, const Op&, int, const Position&, SubjectT&);
   static void Run(Pass& pass, const Op& row, int node, const Position& at, SubjectT& subject) {
-    kRows[static_cast<std::size_t>(row.stencil)](pass, row, node, at, subject);
+    kRows[row.axis][static_cast<std::size_t>(row.stencil)](pass, row, node, at, subject);
   }
 
  private:
-  template <std::size_t... Statement>
-  static constexpr std::array<Function, sizeof...(Statement)> Make(std::index_sequence<Statement...>) {
-    return {&Pass::template Compiled<static_cast<int>(Statement), SubjectT>...};
+  using Statements = std::array<Function, kStatements1D + 1>;
+  template <int Axis, std::size_t... Statement>
+  static constexpr Statements Make(std::index_sequence<Statement...>) {
+    return {&Pass::template Compiled<static_cast<int>(Statement), Axis, SubjectT>...};
   }
-  static constexpr std::array<Function, kStatements1D + 1> kRows =
-      Make(std::make_index_sequence<kStatements1D + 1>{});
+  template <std::size_t... Axis>
+  static constexpr std::array<Statements, sizeof...(Axis)> MakeAll(std::index_sequence<Axis...>) {
+    return {Make<static_cast<int>(Axis)>(std::make_index_sequence<kStatements1D + 1>{})...};
+  }
+  static constexpr std::array<Statements, SubjectT::kAxes> kRows =
+      MakeAll(std::make_index_sequence<SubjectT::kAxes>{});
 };
 
 // A statement's laid-out stream, or the references of it alone.
@@ -398,13 +405,13 @@ class CountPass : public CountReads {
     CompiledRows<CountPass, SubjectT>::Run(*this, row, node, at, subject);
   }
 
-  template <int Statement, class SubjectT>
+  template <int Statement, int Axis, class SubjectT>
   static void Compiled(CountPass& pass, const Op& row, int node, const Position& at, SubjectT& subject) {
     pass.m_Model.SetGroupLimits(pass.m_GroupBase + row.group);
     ++pass.m_Count;
     ForEachItem<Statement, true>([&](auto laid) {
       constexpr StreamItem item = laid;
-      pass.m_Model.AddNonZero(Reference<item.kind, item.integer>(row, node, at, subject));
+      pass.m_Model.AddNonZero(Reference<item.kind, item.integer, Axis>(row, node, at, subject));
     });
   }
 
@@ -424,7 +431,7 @@ class EmitPass : public EmitReads {
     CompiledRows<EmitPass, SubjectT>::Run(*this, row, node, at, subject);
   }
 
-  template <int Statement, class SubjectT>
+  template <int Statement, int Axis, class SubjectT>
   static void Compiled(EmitPass& pass, const Op& row, int node, const Position& at, SubjectT& subject) {
     pass.m_Model.AddEquation(EquationName(row.argument), pass.m_Counter, pass.m_GroupBase + row.group);
     const int equation = pass.m_Counter - 1;
@@ -437,7 +444,7 @@ class EmitPass : public EmitReads {
       else if constexpr (item.kind == StreamItem::Real)
         pass.m_Stream.AddTerm(item.real, equation);
       else
-        pass.m_Stream.AddTerm(Reference<item.kind, item.integer>(row, node, at, subject), pass.m_P, pass.m_Q,
+        pass.m_Stream.AddTerm(Reference<item.kind, item.integer, Axis>(row, node, at, subject), pass.m_P, pass.m_Q,
                               equation);
     });
   }
