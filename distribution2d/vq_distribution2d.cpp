@@ -31,7 +31,7 @@ class Subject2D final : public brantel::walk::Subject {
   }
   static constexpr int kAxes = 2;
   template <int Axis>
-  [[gnu::always_inline]] VQ_VarParam& ElementAlong(int array, int node, const int* cross) {
+  BRANTEL_HOT_INLINE VQ_VarParam& ElementAlong(int array, int node, const int* cross) {
     return static_cast<VQ_VarParam&>(
         *m_Arrays.At(array, m_D.VALUE).Find(Axis == 0 ? node : cross[0], Axis == 1 ? node : cross[1]));
   }

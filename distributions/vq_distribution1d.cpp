@@ -19,7 +19,7 @@ class Subject1D final : public brantel::walk::Subject {
   }
   static constexpr int kAxes = 1;
   template <int>
-  [[gnu::always_inline]] VQ_VarParam& ElementAlong(int array, int node, const int*) {
+  BRANTEL_HOT_INLINE VQ_VarParam& ElementAlong(int array, int node, const int*) {
     return static_cast<VQ_VarParam&>(*m_Arrays.At(array, m_D.VALUE).Find(node));
   }
 

@@ -25,6 +25,7 @@
 
 #include "vq_domain.h"
 #include "vq_grid_faults.h"
+#include "vq_inline.h"
 #include "vq_methods.h"
 #include "vq_stencils.h"
 
@@ -345,15 +346,32 @@ struct EmitReads {
   static const char* Read(const VQ_STRINGPARAMETER& p) { return p.fv(); }
 };
 
+// A row compiled for whichever axis it runs along (see kBrantelSanitized).
+inline constexpr int kAnyAxis = -1;
+
+// The element at `node` along the row's axis, known when compiled or not.
+template <int Axis, class SubjectT>
+BRANTEL_HOT_INLINE VQ_VarParam& Along(SubjectT& subject, int array, int axis, int node, const int* cross) {
+  if constexpr (Axis != kAnyAxis) {
+    return subject.template ElementAlong<Axis>(array, node, cross);
+  } else {
+    if constexpr (SubjectT::kAxes > 2)
+      if (axis == 2) return subject.template ElementAlong<2>(array, node, cross);
+    if constexpr (SubjectT::kAxes > 1)
+      if (axis == 1) return subject.template ElementAlong<1>(array, node, cross);
+    return subject.template ElementAlong<0>(array, node, cross);
+  }
+}
+
 // The variable a reference of a stream refers to at one instance, its kind
 // and offset known when compiled.
 template <StreamItem::Kind Kind, int Offset, int Axis, class SubjectT>
-[[gnu::always_inline]] inline VQ_VarParam& Reference(const Op& row, int node, const Position& at, SubjectT& subject) {
+BRANTEL_HOT_INLINE VQ_VarParam& Reference(const Op& row, int node, const Position& at, SubjectT& subject) {
   if constexpr (Kind == StreamItem::Step)
     return *at.step;
   else
-    return subject.template ElementAlong<Axis>(Kind == StreamItem::Defined ? row.target : row.integrand,
-                                               node + Offset, at.cross);
+    return Along<Axis>(subject, Kind == StreamItem::Defined ? row.target : row.integrand, row.axis, node + Offset,
+                       at.cross);
 }
 
 // Each statement's row with its stream unrolled when compiled, by its axis
@@ -364,7 +382,7 @@ class CompiledRows {
  public:
   using Function = void (*)(Pass&, const Op&, int, const Position&, SubjectT&);
   static void Run(Pass& pass, const Op& row, int node, const Position& at, SubjectT& subject) {
-    kRows[row.axis][static_cast<std::size_t>(row.stencil)](pass, row, node, at, subject);
+    kRows[kBrantelSanitized ? 0 : row.axis][static_cast<std::size_t>(row.stencil)](pass, row, node, at, subject);
   }
 
  private:
@@ -375,10 +393,12 @@ class CompiledRows {
   }
   template <std::size_t... Axis>
   static constexpr std::array<Statements, sizeof...(Axis)> MakeAll(std::index_sequence<Axis...>) {
-    return {Make<static_cast<int>(Axis)>(std::make_index_sequence<kStatements1D + 1>{})...};
+    return {Make<kBrantelSanitized ? kAnyAxis : static_cast<int>(Axis)>(
+        std::make_index_sequence<kStatements1D + 1>{})...};
   }
-  static constexpr std::array<Statements, SubjectT::kAxes> kRows =
-      MakeAll(std::make_index_sequence<SubjectT::kAxes>{});
+  static constexpr int kCompiledAxes = kBrantelSanitized ? 1 : SubjectT::kAxes;
+  static constexpr std::array<Statements, kCompiledAxes> kRows =
+      MakeAll(std::make_index_sequence<kCompiledAxes>{});
 };
 
 // A statement's laid-out stream, or the references of it alone.
@@ -389,7 +409,7 @@ constexpr const StreamTemplate& Laid() {
 
 // The items of such a stream, each as a call to `put` with the item.
 template <int Statement, bool ReferencesOnly, class Put>
-[[gnu::always_inline]] inline void ForEachItem(Put&& put) {
+BRANTEL_HOT_INLINE void ForEachItem(Put&& put) {
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (put(std::integral_constant<StreamItem, Laid<Statement, ReferencesOnly>().items[I]>{}), ...);
   }(std::make_index_sequence<static_cast<std::size_t>(Laid<Statement, ReferencesOnly>().count)>{});

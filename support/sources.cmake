@@ -8,6 +8,7 @@ list(APPEND BRANTEL_SOURCES
 list(APPEND BRANTEL_PUBLIC_HEADERS
   support/vq_array_bases.h
   support/vq_arrays.h
+  support/vq_inline.h
   support/vq_instances.h
   support/vq_module_data.h
   support/vq_module_frame.h

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "kyvexp.h"
+#include "vq_inline.h"
 
 // The index kinds of one dimension.
 struct VQ_IntIndex {
@@ -45,7 +46,7 @@ class VQ_IndexedArrayBase : public VQ_Matrix {
   // inserted in their dimension and the block grows in place. The usual
   // look-up of a grid, an element that exists at node ranges, is arithmetic
   // and stays inline.
-  [[gnu::always_inline]] VQ_Type* Find(typename Kinds::Arg... indices) {
+  BRANTEL_HOT_INLINE VQ_Type* Find(typename Kinds::Arg... indices) {
     const int numbers[kDimensions] = {NumberOf(indices)...};
     if (unsigned slot = 0; InRanges(numbers, slot)) {
       if (VQ_Type* element = m_Elements[static_cast<int>(slot)]) {
