@@ -328,8 +328,14 @@ constexpr std::size_t kPage = 4096;
 std::size_t PageRounded(std::size_t bytes) { return (bytes + kPage - 1) & ~(kPage - 1); }
 // Below this a block takes few pages, and the heap serves it faster.
 constexpr std::size_t kMappedAtOnceFrom = std::size_t{64} << 10;
+// From this a block written through at once takes a whole huge page: at
+// most eight times its size, and faster to take than its small pages.
+constexpr std::size_t kHugeAtOnceFrom = std::size_t{256} << 10;
 bool MappedAtOnce(std::size_t bytes, Pages pages) {
-  return kHugePages && pages == Pages::AtOnce && bytes >= kMappedAtOnceFrom && bytes < kHugePage;
+  return kHugePages && pages == Pages::AtOnce && bytes >= kMappedAtOnceFrom && bytes < kHugeAtOnceFrom;
+}
+bool OnHugePages(std::size_t bytes, Pages pages) {
+  return kHugePages && bytes >= (pages == Pages::AtOnce ? kHugeAtOnceFrom : kHugePage);
 }
 }  // namespace
 
@@ -342,7 +348,7 @@ void* AllocateScattered(std::size_t bytes, Pages pages) {
     g_mappedBytes += static_cast<long long>(size);
     return block;
   }
-  if (kHugePages && bytes >= kHugePage) {
+  if (OnHugePages(bytes, pages)) {
     // Aligned to a huge page: mapped with one page to spare, the ends cut off.
     const std::size_t size = HugeRounded(bytes);
     void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -368,7 +374,7 @@ void FreeScattered(void* block, std::size_t bytes, Pages pages) {
     g_mappedBytes -= static_cast<long long>(PageRounded(bytes));
     return;
   }
-  if (kHugePages && bytes >= kHugePage) {
+  if (OnHugePages(bytes, pages)) {
     munmap(block, HugeRounded(bytes));
     g_mappedBytes -= static_cast<long long>(HugeRounded(bytes));
     return;

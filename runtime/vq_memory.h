@@ -91,11 +91,12 @@ KYV_API void* ObjectAtColumn(int column);
 // address cache and a growing list takes one fault per huge page. Small
 // requests take the ordinary heap. std::bad_alloc on failure.
 //
-// A block below a huge page that is written through as soon as it is made
-// (a slot block, filled when it is laid or grown, and the assignment log a
-// grid writes an entry per node into) may take its pages at once, in one
-// call, where a fault per 4 KB page costs more than the page on some
-// systems.
+// A block that is written through as soon as it is made (a slot block,
+// filled when it is laid or grown, and the assignment log a grid writes an
+// entry per node into) takes its pages at once: a small one in one call, a
+// larger one as a whole huge page. Where a fault per 4 KB page costs more
+// than the page, taking even a populated range page by page is several
+// times slower than one huge page.
 enum class Pages { OnTouch, AtOnce };
 KYV_API void* AllocateScattered(std::size_t bytes, Pages pages = Pages::OnTouch);
 KYV_API void FreeScattered(void* block, std::size_t bytes, Pages pages = Pages::OnTouch);

@@ -187,22 +187,29 @@ TEST(OneIndexArrays, ElementsMadeFarApartInASetOfManyRunsTakeTheirOwnSlots) {
 }
 
 // A grid's block, laid whole, takes its pages apart from the heap's, and
-// gives them all back with the array.
+// gives them all back with the array: a mid-sized block its small pages, a
+// larger one a whole huge page.
 TEST(OneIndexArrays, ALargeLaidBlockGivesItsMemoryBack) {
   DeclaredArray warm(VQ_IntSetValue(0, 3));
   ASSERT_NE(warm.values.Find(0), nullptr);  // the slabs an array needs are there from now on
-  const long long before = vq_rt::GetHeapStats().mappedBytes;
-  long long during = 0;
-  {
-    DeclaredArray array(VQ_IntSetValue(0, 99999));
-    ASSERT_NE(array.values.Find(50000), nullptr);
-    EXPECT_EQ(array.values.ElementSlots(), 100000);
-    EXPECT_EQ(array.values.ElementAtSlot(99999), nullptr);
-    during = vq_rt::GetHeapStats().mappedBytes;
+  const struct {
+    int slots;
+    long long mapped;
+  } kCases[] = {{10000, 81920}, {100000, 2 << 20}};
+  for (const auto& c : kCases) {
+    const long long before = vq_rt::GetHeapStats().mappedBytes;
+    long long during = 0;
+    {
+      DeclaredArray array(VQ_IntSetValue(0, c.slots - 1));
+      ASSERT_NE(array.values.Find(c.slots / 2), nullptr);
+      EXPECT_EQ(array.values.ElementSlots(), c.slots);
+      EXPECT_EQ(array.values.ElementAtSlot(c.slots - 1), nullptr);
+      during = vq_rt::GetHeapStats().mappedBytes;
+    }
+    if (during == before) GTEST_SKIP() << "this build keeps such blocks on the ordinary heap";
+    EXPECT_EQ(during - before, c.mapped) << c.slots;
+    EXPECT_EQ(vq_rt::GetHeapStats().mappedBytes, before) << c.slots;
   }
-  if (during == before) GTEST_SKIP() << "this build keeps such blocks on the ordinary heap";
-  EXPECT_EQ(during - before, 802816);  // 100000 slots, in whole pages
-  EXPECT_EQ(vq_rt::GetHeapStats().mappedBytes, before);
 }
 
 TEST(OneIndexArrays, CopiesGetTheirOwnBlockOfTheSameShape) {
