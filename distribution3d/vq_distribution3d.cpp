@@ -42,6 +42,14 @@ class Subject3D final : public brantel::walk::Subject {
                                          .Find(Axis == 0 ? node : cross[0], Axis == 1 ? node : cross[1],
                                                Axis == 2 ? node : cross[2]));
   }
+  template <int Axis>
+  BRANTEL_HOT_INLINE VQ_VarParam* HeldAlong(int array, int node, const int* cross) const {
+    const VQ_BASE_III* base = m_Arrays.Entered(array);
+    return base == nullptr ? nullptr
+                           : static_cast<VQ_VarParam*>(base->Held(Axis == 0 ? node : cross[0],
+                                                                  Axis == 1 ? node : cross[1],
+                                                                  Axis == 2 ? node : cross[2]));
+  }
 
  private:
   VQ_DISTRIBUTION3D& m_D;

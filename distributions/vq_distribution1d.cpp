@@ -22,6 +22,11 @@ class Subject1D final : public brantel::walk::Subject {
   BRANTEL_HOT_INLINE VQ_VarParam& ElementAlong(int array, int node, const int*) {
     return static_cast<VQ_VarParam&>(*m_Arrays.At(array, m_D.VALUE).Find(node));
   }
+  template <int>
+  BRANTEL_HOT_INLINE VQ_VarParam* HeldAlong(int array, int node, const int*) const {
+    const VQ_BASE_I* base = m_Arrays.Entered(array);
+    return base == nullptr ? nullptr : static_cast<VQ_VarParam*>(base->Held(node));
+  }
 
  private:
   VQ_DISTRIBUTION1D& m_D;

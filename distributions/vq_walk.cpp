@@ -4,31 +4,6 @@
 
 namespace brantel::walk {
 
-namespace {
-
-constexpr int kMaxStatement = 379;
-
-// "VQ_Eqn1" to "VQ_Eqn379", made at compile time.
-struct Names {
-  std::array<std::array<char, 12>, kMaxStatement + 1> text{};
-  constexpr Names() {
-    for (int n = 1; n <= kMaxStatement; ++n) {
-      auto& name = text[static_cast<size_t>(n)];
-      const char prefix[] = "VQ_Eqn";
-      size_t at = 0;
-      for (; prefix[at]; ++at) name[at] = prefix[at];
-      char digits[4] = {};
-      int count = 0;
-      for (int rest = n; rest > 0; rest /= 10) digits[count++] = static_cast<char>('0' + rest % 10);
-      while (count > 0) name[at++] = digits[--count];
-    }
-  }
-};
-constexpr Names kNames;
-
-}  // namespace
-
-const char* EquationName(int statement) { return kNames.text[static_cast<size_t>(statement)].data(); }
 
 VQ_IntSetValue ClosedInterior(const XUValue& interior, int end) {
   VQ_IntSetValue inner{VQ_SetValue(interior)};

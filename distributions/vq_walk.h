@@ -140,6 +140,13 @@ class Subject {
     index[Axis] = node;
     return Element(array, index);
   }
+  // The same where it is made and found by arithmetic alone, with no call
+  // and no write; null where the look-up takes more (a subject that does
+  // not say leaves every look-up to ElementAlong).
+  template <int Axis>
+  VQ_VarParam* HeldAlong(int, int, const int*) {
+    return nullptr;
+  }
 
  protected:
   ~Subject() = default;
@@ -154,6 +161,8 @@ struct ArraysByNumber {
     for (const auto& [number, array] : numbered) arrays[static_cast<std::size_t>(number)] = array;
   }
   std::array<Base*, N> arrays{};
+  // Null for VALUE until first looked up.
+  Base* Entered(int array) const { return arrays[static_cast<std::size_t>(array)]; }
   template <class Member>
   Base& At(int array, Member& value) {
     Base*& entry = arrays[static_cast<std::size_t>(array)];
@@ -162,8 +171,32 @@ struct ArraysByNumber {
   }
 };
 
-// The equation name of a statement: "VQ_Eqn" followed by its number.
-const char* EquationName(int statement);
+// "VQ_Eqn1" to "VQ_Eqn379", made at compile time.
+namespace detail {
+inline constexpr int kMaxStatement = 379;
+struct EquationNames {
+  std::array<std::array<char, 12>, kMaxStatement + 1> text{};
+  constexpr EquationNames() {
+    for (int n = 1; n <= kMaxStatement; ++n) {
+      auto& name = text[static_cast<size_t>(n)];
+      const char prefix[] = "VQ_Eqn";
+      size_t at = 0;
+      for (; prefix[at]; ++at) name[at] = prefix[at];
+      char digits[4] = {};
+      int count = 0;
+      for (int rest = n; rest > 0; rest /= 10) digits[count++] = static_cast<char>('0' + rest % 10);
+      while (count > 0) name[at++] = digits[--count];
+    }
+  }
+};
+inline constexpr EquationNames kEquationNames{};
+}  // namespace detail
+
+// The equation name of a statement: "VQ_Eqn" followed by its number. Read
+// in place by every row, so one address names each statement.
+inline const char* EquationName(int statement) {
+  return detail::kEquationNames.text[static_cast<size_t>(statement)].data();
+}
 
 // {0} ∪ INTERIOR ∪ {end}: the nodes of a domain at which a second derivative
 // across it is taken.
@@ -363,6 +396,20 @@ BRANTEL_HOT_INLINE VQ_VarParam& Along(SubjectT& subject, int array, int axis, in
   }
 }
 
+// The same where the subject finds it by arithmetic alone; null otherwise.
+template <int Axis, class SubjectT>
+BRANTEL_HOT_INLINE VQ_VarParam* HeldAlong(SubjectT& subject, int array, int axis, int node, const int* cross) {
+  if constexpr (Axis != kAnyAxis) {
+    return subject.template HeldAlong<Axis>(array, node, cross);
+  } else {
+    if constexpr (SubjectT::kAxes > 2)
+      if (axis == 2) return subject.template HeldAlong<2>(array, node, cross);
+    if constexpr (SubjectT::kAxes > 1)
+      if (axis == 1) return subject.template HeldAlong<1>(array, node, cross);
+    return subject.template HeldAlong<0>(array, node, cross);
+  }
+}
+
 // The variable a reference of a stream refers to at one instance, its kind
 // and offset known when compiled.
 template <StreamItem::Kind Kind, int Offset, int Axis, class SubjectT>
@@ -372,6 +419,14 @@ BRANTEL_HOT_INLINE VQ_VarParam& Reference(const Op& row, int node, const Positio
   else
     return Along<Axis>(subject, Kind == StreamItem::Defined ? row.target : row.integrand, row.axis, node + Offset,
                        at.cross);
+}
+template <StreamItem::Kind Kind, int Offset, int Axis, class SubjectT>
+BRANTEL_HOT_INLINE VQ_VarParam* HeldReference(const Op& row, int node, const Position& at, SubjectT& subject) {
+  if constexpr (Kind == StreamItem::Step)
+    return at.step;
+  else
+    return HeldAlong<Axis>(subject, Kind == StreamItem::Defined ? row.target : row.integrand, row.axis,
+                           node + Offset, at.cross);
 }
 
 // Each statement's row with its stream unrolled when compiled, by its axis
@@ -407,13 +462,49 @@ constexpr const StreamTemplate& Laid() {
   return (ReferencesOnly ? kReferenceTemplates : kStreamTemplates)[static_cast<std::size_t>(Statement)];
 }
 
-// The items of such a stream, each as a call to `put` with the item.
+// How many references a stream holds before its item `item`.
+template <int Statement, bool ReferencesOnly>
+constexpr int ReferencesBefore(std::size_t item) {
+  int references = 0;
+  for (std::size_t i = 0; i < item; ++i) references += Laid<Statement, ReferencesOnly>().items[i].kind >= StreamItem::Defined;
+  return references;
+}
+
+// The items of such a stream, each as a call to `put` with the item and the
+// number of references before it.
 template <int Statement, bool ReferencesOnly, class Put>
 BRANTEL_HOT_INLINE void ForEachItem(Put&& put) {
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (put(std::integral_constant<StreamItem, Laid<Statement, ReferencesOnly>().items[I]>{}), ...);
+  [&]<std::size_t... I>(std::index_sequence<I...>) BRANTEL_HOT_LAMBDA {
+    (put(std::integral_constant<StreamItem, Laid<Statement, ReferencesOnly>().items[I]>{},
+         std::integral_constant<int, ReferencesBefore<Statement, ReferencesOnly>(I)>{}),
+     ...);
   }(std::make_index_sequence<static_cast<std::size_t>(Laid<Statement, ReferencesOnly>().count)>{});
 }
+
+// The variables a row refers to, in its stream's order, each looked up
+// afresh for this instance, before any of the row's calls into the runtime.
+// First every one that is made and found by arithmetic alone, with neither
+// call nor write, so that these look-ups share the loads of their arrays
+// and of the position; then each of the others in full, which makes what is
+// missing. (A look-up of a grid that found its element by arithmetic leaves
+// nothing behind that a later one reads.)
+template <int Statement, int Axis, class SubjectT>
+struct RowVariables {
+  static constexpr int kCount = ReferencesBefore<Statement, true>(
+      static_cast<std::size_t>(Laid<Statement, true>().count));
+  BRANTEL_HOT_INLINE RowVariables(const Op& row, int node, const Position& at, SubjectT& subject) {
+    ForEachItem<Statement, true>([&](auto laid, auto before) BRANTEL_HOT_LAMBDA {
+      constexpr StreamItem item = laid;
+      of[before] = HeldReference<item.kind, item.integer, Axis>(row, node, at, subject);
+    });
+    ForEachItem<Statement, true>([&](auto laid, auto before) BRANTEL_HOT_LAMBDA {
+      constexpr StreamItem item = laid;
+      if (of[before] == nullptr) [[unlikely]]
+        of[before] = &Reference<item.kind, item.integer, Axis>(row, node, at, subject);
+    });
+  }
+  VQ_VarParam* of[kCount > 0 ? kCount : 1];
+};
 
 // The counting pass: per instance its group, the count, and its references
 // in the order its stream will carry them.
@@ -427,12 +518,11 @@ class CountPass : public CountReads {
 
   template <int Statement, int Axis, class SubjectT>
   static void Compiled(CountPass& pass, const Op& row, int node, const Position& at, SubjectT& subject) {
-    pass.m_Model.SetGroupLimits(pass.m_GroupBase + row.group);
+    VQ_ModelType& model = pass.m_Model;  // held here: a call may change members, for all the compiler knows
+    model.SetGroupLimits(pass.m_GroupBase + row.group);
     ++pass.m_Count;
-    ForEachItem<Statement, true>([&](auto laid) {
-      constexpr StreamItem item = laid;
-      pass.m_Model.AddNonZero(Reference<item.kind, item.integer, Axis>(row, node, at, subject));
-    });
+    const RowVariables<Statement, Axis, SubjectT> variables(row, node, at, subject);
+    for (int i = 0; i < variables.kCount; ++i) model.AddNonZero(*variables.of[i]);
   }
 
  private:
@@ -453,19 +543,24 @@ class EmitPass : public EmitReads {
 
   template <int Statement, int Axis, class SubjectT>
   static void Compiled(EmitPass& pass, const Op& row, int node, const Position& at, SubjectT& subject) {
-    pass.m_Model.AddEquation(EquationName(row.argument), pass.m_Counter, pass.m_GroupBase + row.group);
-    const int equation = pass.m_Counter - 1;
-    ForEachItem<Statement, false>([&](auto laid) {
+    // Held here: a call may change members, for all the compiler knows.
+    VQ_ModelExtensions& stream = pass.m_Stream;
+    int*& p = pass.m_P;
+    int*& q = pass.m_Q;
+    int& counter = pass.m_Counter;
+    pass.m_Model.AddEquation(EquationName(row.argument), counter, pass.m_GroupBase + row.group);
+    const int equation = counter - 1;
+    const RowVariables<Statement, Axis, SubjectT> variables(row, node, at, subject);
+    ForEachItem<Statement, false>([&](auto laid, auto before) BRANTEL_HOT_LAMBDA {
       constexpr StreamItem item = laid;
       if constexpr (item.kind == StreamItem::Op)
-        pass.m_Stream.AddOp(static_cast<EOp>(item.integer), equation);
+        stream.AddOp(static_cast<EOp>(item.integer), equation);
       else if constexpr (item.kind == StreamItem::Integer)
-        pass.m_Stream.AddTerm(item.integer, equation);
+        stream.AddTerm(item.integer, equation);
       else if constexpr (item.kind == StreamItem::Real)
-        pass.m_Stream.AddTerm(item.real, equation);
+        stream.AddTerm(item.real, equation);
       else
-        pass.m_Stream.AddTerm(Reference<item.kind, item.integer, Axis>(row, node, at, subject), pass.m_P, pass.m_Q,
-                              equation);
+        stream.AddTerm(*variables.of[before], p, q, equation);
     });
   }
 

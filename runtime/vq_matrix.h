@@ -153,6 +153,13 @@ class KYV_API VQ_BASE_I : public VQ_Matrix {
       }
     return FindInRuns(index);
   }
+  // The element of an index in the run, if made; null for any other, which
+  // Find then takes. It only reads, so that look-ups made together share
+  // their loads.
+  VQ_Type* Held(int index) const {
+    const unsigned position = static_cast<unsigned>(index) - static_cast<unsigned>(m_Run.low);
+    return position < m_Run.size ? m_Elements[static_cast<int>(position)] : nullptr;
+  }
   int NewElements() override;
   void CreateMissingArrayElement(const char* indexText) override;
 

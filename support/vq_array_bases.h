@@ -57,6 +57,14 @@ class VQ_IndexedArrayBase : public VQ_Matrix {
     }
     return FindElsewhere(indices...);
   }
+  // The element of a combination in the runs, if made; null for any other,
+  // which Find then takes. It only reads, so that look-ups made together
+  // share their loads.
+  BRANTEL_HOT_INLINE VQ_Type* Held(typename Kinds::Arg... indices) const {
+    const int numbers[kDimensions] = {NumberOf(indices)...};
+    unsigned slot = 0;
+    return InRanges(numbers, slot) ? m_Elements[static_cast<int>(slot)] : nullptr;
+  }
   int NewElements() override;
   void CreateMissingArrayElement(const char* indexText) override;
 

@@ -10,8 +10,11 @@
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(BRANTEL_SANITIZED)
 #define BRANTEL_HOT_INLINE inline
+#define BRANTEL_HOT_LAMBDA
 inline constexpr bool kBrantelSanitized = true;
 #else
 #define BRANTEL_HOT_INLINE [[gnu::always_inline]] inline
+// The same for a lambda, after its parameters.
+#define BRANTEL_HOT_LAMBDA __attribute__((always_inline))
 inline constexpr bool kBrantelSanitized = false;
 #endif
