@@ -106,6 +106,21 @@ void CheckAgainstMap(std::mt19937& random, int lookups) {
     expectedSlots *= static_cast<int>(values.size());
   }
   EXPECT_EQ(array.ElementSlots(), expectedSlots);
+  // The read-only look-up finds an element by arithmetic or says it cannot,
+  // never another, and records nothing.
+  for (int step = 0; step < lookups; ++step) {
+    auto args = std::make_tuple([&](auto tag) {
+      int value = pick(random);
+      if constexpr (std::is_same_v<decltype(tag), int>) return value;
+      else return kNames[value + 6];
+    }(Args{})...);
+    auto k = std::apply(key, args);
+    VQ_Type* held = nullptr;
+    EXPECT_TRUE(Recorded([&] { held = std::apply([&](auto... v) { return array.Held(v...); }, args); }).empty());
+    const auto it = reference.find(k);
+    if (held != nullptr) ASSERT_TRUE(it != reference.end() && it->second == held) << "step " << step;
+  }
+  EXPECT_EQ(array.ElementSlots(), expectedSlots);
   int elements = 0;
   for (int slot = 0; slot < array.ElementSlots(); ++slot) elements += array.ElementAtSlot(slot) != nullptr;
   EXPECT_EQ(elements, static_cast<int>(reference.size()));
@@ -126,6 +141,35 @@ TEST(ArrayBases, RandomLookupsAgreeWithAMap) {
   CheckAgainstMap<Elements<VQ_BASE_III>, int, int, int>(random, 600);
   CheckAgainstMap<Elements<VQ_BASE_IISS>, int, int, const char*, const char*>(random, 800);
   CheckAgainstMap<Elements<VQ_BASE_SSSS>, const char*, const char*, const char*, const char*>(random, 800);
+}
+
+// A grid's block of one run per dimension: the read-only look-up finds
+// every made element by arithmetic, and nothing outside the runs or in an
+// empty slot; a dimension of two runs leaves every look-up to Find.
+TEST(ArrayBases, HeldFindsAGridsElementsByArithmetic) {
+  Elements<VQ_BASE_III> grid;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 2; j < 5; ++j)
+      for (int k = -1; k < 3; ++k)
+        if (i != 1 || j != 3 || k != 0) grid.Find(i, j, k);
+  for (int i = -1; i <= 3; ++i)
+    for (int j = 1; j <= 5; ++j)
+      for (int k = -2; k <= 3; ++k) {
+        const bool made = i >= 0 && i < 3 && j >= 2 && j < 5 && k >= -1 && k < 3 && (i != 1 || j != 3 || k != 0);
+        VQ_Type* held = grid.Held(i, j, k);
+        EXPECT_EQ(held != nullptr, made) << i << "," << j << "," << k;
+        if (made) EXPECT_EQ(held, grid.Find(i, j, k)) << i << "," << j << "," << k;
+      }
+  grid.Find(0, 7, 0);  // dimension 1 now holds 2..4 and 7
+  EXPECT_EQ(grid.Held(0, 2, 0), nullptr);
+  EXPECT_NE(grid.Find(0, 2, 0), nullptr);
+
+  Elements<VQ_BASE_I> line;
+  for (int k = 5; k < 9; ++k) line.Find(k);
+  for (int k = 3; k < 11; ++k) {
+    EXPECT_EQ(line.Held(k) != nullptr, k >= 5 && k < 9) << k;
+    if (k >= 5 && k < 9) EXPECT_EQ(line.Held(k), line.Find(k)) << k;
+  }
 }
 
 TEST(ArrayBases, NewElementsFillsTheBlockBackwards) {
