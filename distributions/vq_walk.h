@@ -241,9 +241,10 @@ class Engine {
     const int end = m_Program.ends[at] - 1;  // the body's End
     const Op* first = &m_Program.ops[at + 1];
     if (end == at + 2 && first->code == Code::Row) {
+      const auto row = Pass::template RowFunction<SubjectT>(*first);  // found once for the loop
       while (it.Next()) {
         variable = Pass::Read(it);
-        m_Pass.Row(*first, Node(first->from), m_At, m_Subject);
+        row(m_Pass, *first, Node(first->from), m_At, m_Subject);
       }
       return;
     }
@@ -436,8 +437,11 @@ template <class Pass, class SubjectT>
 class CompiledRows {
  public:
   using Function = void (*)(Pass&, const Op&, int, const Position&, SubjectT&);
+  static Function Of(const Op& row) {
+    return kRows[kBrantelSanitized ? 0 : row.axis][static_cast<std::size_t>(row.stencil)];
+  }
   static void Run(Pass& pass, const Op& row, int node, const Position& at, SubjectT& subject) {
-    kRows[kBrantelSanitized ? 0 : row.axis][static_cast<std::size_t>(row.stencil)](pass, row, node, at, subject);
+    Of(row)(pass, row, node, at, subject);
   }
 
  private:
@@ -493,14 +497,19 @@ struct RowVariables {
   static constexpr int kCount = ReferencesBefore<Statement, true>(
       static_cast<std::size_t>(Laid<Statement, true>().count));
   BRANTEL_HOT_INLINE RowVariables(const Op& row, int node, const Position& at, SubjectT& subject) {
+    bool all = true;
     ForEachItem<Statement, true>([&](auto laid, auto before) BRANTEL_HOT_LAMBDA {
       constexpr StreamItem item = laid;
       of[before] = HeldReference<item.kind, item.integer, Axis>(row, node, at, subject);
+      all &= of[before] != nullptr;
     });
+    if (!all) [[unlikely]]
+      LookUpMissing(row, node, at, subject);
+  }
+  [[gnu::noinline]] void LookUpMissing(const Op& row, int node, const Position& at, SubjectT& subject) {
     ForEachItem<Statement, true>([&](auto laid, auto before) BRANTEL_HOT_LAMBDA {
       constexpr StreamItem item = laid;
-      if (of[before] == nullptr) [[unlikely]]
-        of[before] = &Reference<item.kind, item.integer, Axis>(row, node, at, subject);
+      if (of[before] == nullptr) of[before] = &Reference<item.kind, item.integer, Axis>(row, node, at, subject);
     });
   }
   VQ_VarParam* of[kCount > 0 ? kCount : 1];
@@ -515,6 +524,10 @@ class CountPass : public CountReads {
   void Row(const Op& row, int node, const Position& at, SubjectT& subject) {
     CompiledRows<CountPass, SubjectT>::Run(*this, row, node, at, subject);
   }
+  template <class SubjectT>
+  static auto RowFunction(const Op& row) {
+    return CompiledRows<CountPass, SubjectT>::Of(row);
+  }
 
   template <int Statement, int Axis, class SubjectT>
   static void Compiled(CountPass& pass, const Op& row, int node, const Position& at, SubjectT& subject) {
@@ -522,7 +535,8 @@ class CountPass : public CountReads {
     model.SetGroupLimits(pass.m_GroupBase + row.group);
     ++pass.m_Count;
     const RowVariables<Statement, Axis, SubjectT> variables(row, node, at, subject);
-    for (int i = 0; i < variables.kCount; ++i) model.AddNonZero(*variables.of[i]);
+    ForEachItem<Statement, true>(
+        [&](auto, auto before) BRANTEL_HOT_LAMBDA { model.AddNonZero(*variables.of[before]); });
   }
 
  private:
@@ -539,6 +553,10 @@ class EmitPass : public EmitReads {
   template <class SubjectT>
   void Row(const Op& row, int node, const Position& at, SubjectT& subject) {
     CompiledRows<EmitPass, SubjectT>::Run(*this, row, node, at, subject);
+  }
+  template <class SubjectT>
+  static auto RowFunction(const Op& row) {
+    return CompiledRows<EmitPass, SubjectT>::Of(row);
   }
 
   template <int Statement, int Axis, class SubjectT>
