@@ -273,10 +273,14 @@ void VQ_DOMAIN::AssignCoordinates(const brantel::AssignmentStatements& put) {
     // every element of it: read once, not per node.
     const int base = section.BASE.v();
     const brantel::ElementLayout layout = brantel::LayoutOf(*this, section);
+    // Finite differences have no inner points: no loop over them is set up
+    // per element.
+    const bool inner = NUMPOLYPOINTS.v() > 0;
     for (VQ_IntegerSetIter k(VQ_IntSetValue(1, section.NUMELEMENTS.v())); k.Next();) {
-      for (VQ_IntegerSetIter p(VQ_IntSetValue(1, NUMPOLYPOINTS.v())); p.Next();)
-        put.Assign((*VALUE)(base + (k.v() - 1) * layout.interval + p.v()), layout.Inner(k.v(), (*POLYPOINT)(p.v()).v()),
-                   layout.uniform ? 45 : 47);
+      if (inner)
+        for (VQ_IntegerSetIter p(VQ_IntSetValue(1, NUMPOLYPOINTS.v())); p.Next();)
+          put.Assign((*VALUE)(base + (k.v() - 1) * layout.interval + p.v()),
+                     layout.Inner(k.v(), (*POLYPOINT)(p.v()).v()), layout.uniform ? 45 : 47);
       put.Assign((*VALUE)(base + k.v() * layout.interval), layout.End(k.v()), layout.uniform ? 46 : 48);
     }
   }
