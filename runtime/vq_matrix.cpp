@@ -49,8 +49,10 @@ void VQ_LongPtrVectorOwnsData::AddNullEntries(int position, int count, int strid
   size_t at = static_cast<size_t>(position) * static_cast<size_t>(stride);
   if (runs == 1) {
     // The usual growth of one dimension at a time: one insertion, amortised
-    // constant when it is at the end.
-    m_Slots.insert(m_Slots.begin() + static_cast<std::ptrdiff_t>(at), static_cast<size_t>(stride), nullptr);
+    // constant when it is at the end, where a grid laid node by node puts
+    // one slot at a time.
+    if (at == m_Slots.size() && stride == 1) m_Slots.push_back(nullptr);
+    else m_Slots.insert(m_Slots.begin() + static_cast<std::ptrdiff_t>(at), static_cast<size_t>(stride), nullptr);
     return;
   }
   Slots grown;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <utility>
 
 #include "vq_error.h"
@@ -91,7 +92,8 @@ struct TransactionLog {
   LogOf<Saved> saved;
   LogOf<XUValue> values;
   LogOf<MadeRun> madeRuns;
-  LogOf<VQ_Type*> madeElements;
+  // In blocks: a grid's pointer per node is never copied to grow the log.
+  std::deque<VQ_Type*> madeElements;
 
   size_t RunEnd(size_t run) const {
     return run + 1 < madeRuns.size() ? madeRuns[run + 1].firstElement : madeElements.size();
