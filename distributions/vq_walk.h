@@ -383,32 +383,35 @@ struct EmitReads {
 // A row compiled for whichever axis it runs along (see kBrantelSanitized).
 inline constexpr int kAnyAxis = -1;
 
-// The element at `node` along the row's axis, known when compiled or not.
-template <int Axis, class SubjectT>
-BRANTEL_HOT_INLINE VQ_VarParam& Along(SubjectT& subject, int array, int axis, int node, const int* cross) {
+// Calls `look` with the row's axis as a constant: the axis the row was
+// compiled for, or else the one it runs along.
+template <int Axis, class SubjectT, class Look>
+BRANTEL_HOT_INLINE VQ_VarParam* OnAxis(int axis, Look&& look) {
   if constexpr (Axis != kAnyAxis) {
-    return subject.template ElementAlong<Axis>(array, node, cross);
+    return look(std::integral_constant<int, Axis>{});
   } else {
     if constexpr (SubjectT::kAxes > 2)
-      if (axis == 2) return subject.template ElementAlong<2>(array, node, cross);
+      if (axis == 2) return look(std::integral_constant<int, 2>{});
     if constexpr (SubjectT::kAxes > 1)
-      if (axis == 1) return subject.template ElementAlong<1>(array, node, cross);
-    return subject.template ElementAlong<0>(array, node, cross);
+      if (axis == 1) return look(std::integral_constant<int, 1>{});
+    return look(std::integral_constant<int, 0>{});
   }
+}
+
+// The element at `node` along the row's axis.
+template <int Axis, class SubjectT>
+BRANTEL_HOT_INLINE VQ_VarParam& Along(SubjectT& subject, int array, int axis, int node, const int* cross) {
+  return *OnAxis<Axis, SubjectT>(axis, [&](auto along) BRANTEL_HOT_LAMBDA {
+    return &subject.template ElementAlong<decltype(along)::value>(array, node, cross);
+  });
 }
 
 // The same where the subject finds it by arithmetic alone; null otherwise.
 template <int Axis, class SubjectT>
 BRANTEL_HOT_INLINE VQ_VarParam* HeldAlong(SubjectT& subject, int array, int axis, int node, const int* cross) {
-  if constexpr (Axis != kAnyAxis) {
-    return subject.template HeldAlong<Axis>(array, node, cross);
-  } else {
-    if constexpr (SubjectT::kAxes > 2)
-      if (axis == 2) return subject.template HeldAlong<2>(array, node, cross);
-    if constexpr (SubjectT::kAxes > 1)
-      if (axis == 1) return subject.template HeldAlong<1>(array, node, cross);
-    return subject.template HeldAlong<0>(array, node, cross);
-  }
+  return OnAxis<Axis, SubjectT>(axis, [&](auto along) BRANTEL_HOT_LAMBDA {
+    return subject.template HeldAlong<decltype(along)::value>(array, node, cross);
+  });
 }
 
 // The variable a reference of a stream refers to at one instance, its kind
