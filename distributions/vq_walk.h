@@ -214,7 +214,10 @@ struct Position {
   int cross[3] = {0, 0, 0};
 };
 
-// Runs a program, calling pass.Row(op, position, subject) for every
+template <class Pass, class SubjectT>
+class CompiledRows;
+
+// Runs a program, calling the pass's compiled row (Pass::Compiled) for every
 // instance. The pass reads loop values with its Read(). Run on a
 // distribution's own subject type, its element look-ups are direct calls.
 template <class Pass, class SubjectT = Subject>
@@ -241,7 +244,7 @@ class Engine {
     const int end = m_Program.ends[at] - 1;  // the body's End
     const Op* first = &m_Program.ops[at + 1];
     if (end == at + 2 && first->code == Code::Row) {
-      const auto row = Pass::template RowFunction<SubjectT>(*first);  // found once for the loop
+      const auto row = CompiledRows<Pass, SubjectT>::Of(*first);  // found once for the loop
       while (it.Next()) {
         variable = Pass::Read(it);
         row(m_Pass, *first, Node(first->from), m_At, m_Subject);
@@ -252,7 +255,7 @@ class Engine {
       const Op* last = &m_Program.ops[end];
       while (it.Next()) {
         variable = Pass::Read(it);
-        for (const Op* row = first; row != last; ++row) m_Pass.Row(*row, Node(row->from), m_At, m_Subject);
+        for (const Op* row = first; row != last; ++row) Row(*row);
       }
       return;
     }
@@ -260,6 +263,11 @@ class Engine {
       variable = Pass::Read(it);
       Body(at);
     }
+  }
+
+  void Row(const Op& row) {
+    const int node = Node(row.from);  // before the function's look-up, which would otherwise be held across it
+    CompiledRows<Pass, SubjectT>::Of(row)(m_Pass, row, node, m_At, m_Subject);
   }
 
   bool RowsOnly(int from, int to) const {
@@ -294,7 +302,7 @@ class Engine {
     const Op& op = m_Program.ops[at];
     switch (op.code) {
       case Code::Row:
-        m_Pass.Row(op, Node(op.from), m_At, m_Subject);
+        Row(op);
         return;
       case Code::If:
         if (Holds(op)) Item(at + 1);
@@ -443,9 +451,6 @@ class CompiledRows {
   static Function Of(const Op& row) {
     return kRows[kBrantelSanitized ? 0 : row.axis][static_cast<std::size_t>(row.stencil)];
   }
-  static void Run(Pass& pass, const Op& row, int node, const Position& at, SubjectT& subject) {
-    Of(row)(pass, row, node, at, subject);
-  }
 
  private:
   using Statements = std::array<Function, kStatements1D + 1>;
@@ -523,14 +528,6 @@ struct RowVariables {
 class CountPass : public CountReads {
  public:
   CountPass(VQ_ModelType& model, int groupBase, int& count) : m_Model(model), m_GroupBase(groupBase), m_Count(count) {}
-  template <class SubjectT>
-  void Row(const Op& row, int node, const Position& at, SubjectT& subject) {
-    CompiledRows<CountPass, SubjectT>::Run(*this, row, node, at, subject);
-  }
-  template <class SubjectT>
-  static auto RowFunction(const Op& row) {
-    return CompiledRows<CountPass, SubjectT>::Of(row);
-  }
 
   template <int Statement, int Axis, class SubjectT>
   static void Compiled(CountPass& pass, const Op& row, int node, const Position& at, SubjectT& subject) {
@@ -553,14 +550,6 @@ class EmitPass : public EmitReads {
  public:
   EmitPass(VQ_ModelType& model, VQ_ModelExtensions& stream, int groupBase, int& counter, int*& p, int*& q)
       : m_Model(model), m_Stream(stream), m_GroupBase(groupBase), m_Counter(counter), m_P(p), m_Q(q) {}
-  template <class SubjectT>
-  void Row(const Op& row, int node, const Position& at, SubjectT& subject) {
-    CompiledRows<EmitPass, SubjectT>::Run(*this, row, node, at, subject);
-  }
-  template <class SubjectT>
-  static auto RowFunction(const Op& row) {
-    return CompiledRows<EmitPass, SubjectT>::Of(row);
-  }
 
   template <int Statement, int Axis, class SubjectT>
   static void Compiled(EmitPass& pass, const Op& row, int node, const Position& at, SubjectT& subject) {
