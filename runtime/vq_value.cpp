@@ -339,7 +339,7 @@ const char* XUValue::StringAt(int position) const {
 void XUValue::SetToRange(int lo, int hi) {
   m_Runs.clear();
   m_Runs.push_back(Run{lo, hi});
-  Reindex(0);
+  m_RunStart.clear();  // one run keeps no list of elements before runs
 }
 
 int XUValue::RunCount() const { return static_cast<int>(m_Runs.size()); }
@@ -483,11 +483,18 @@ VQ_Value::~VQ_Value() = default;
 
 // ---------------------------------------------------------------------------
 
-VQ_SetIter::VQ_SetIter(const XUValue& set) : m_Set(set) {
+VQ_SetIter::VQ_SetIter(const XUValue& set) : m_Set(set) { Start(); }
+VQ_SetIter::VQ_SetIter(XUValue&& set) : m_Set(static_cast<XUValue&&>(set)) { Start(); }
+
+void VQ_SetIter::Start() {
   if (!m_Set.IsSet()) vq_rt::Raise("only a set can be iterated");
-}
-VQ_SetIter::VQ_SetIter(XUValue&& set) : m_Set(static_cast<XUValue&&>(set)) {
-  if (!m_Set.IsSet()) vq_rt::Raise("only a set can be iterated");
+  // An integer set's first run is started here, so a loop over one run
+  // (most of a walk's loops) steps inline until it ends.
+  if (m_Set.Type() == XUValue::kIntSet && m_Set.RunCount() > 0) {
+    m_Run = 0;
+    m_Current = static_cast<long long>(m_Set.RunLow(0)) - 1;
+    m_RunEnd = m_Set.RunHigh(0);
+  }
 }
 VQ_SetIter::VQ_SetIter(const VQ_SetIter& other) = default;
 VQ_SetIter& VQ_SetIter::operator=(const VQ_SetIter& other) = default;

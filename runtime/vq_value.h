@@ -334,6 +334,8 @@ class KYV_API VQ_SetIter {
   // Starts the first or the next run (a string set is one run of
   // positions); false past the last.
   bool NextRun();
+  // Refuses a value that is no set; starts an integer set's first run.
+  void Start();
 
   XUValue m_Set;
   int m_Run = -1;

@@ -228,6 +228,10 @@ TEST(SetIterators, OwnWhatTheyWalk) {
   int count = 0;
   while (top.Next()) ++count;
   EXPECT_EQ(count, 2);
+  VQ_IntegerSetIter bottom(VQ_IntSetValue(INT_MIN, INT_MIN + 1));
+  std::vector<int> lowest;
+  while (bottom.Next()) lowest.push_back(bottom.v());
+  EXPECT_EQ(lowest, (std::vector<int>{INT_MIN, INT_MIN + 1}));
 
   VQ_StringSetIter names(VQ_StrSetValue("b\"a\""));
   std::vector<std::string> walked;
