@@ -85,7 +85,7 @@ inline constexpr uint32_t Kept(uint64_t digest) { return static_cast<uint32_t>(d
 // Where a stream keeps a recent real: by a hash of its bits. An empty
 // entry holds bits that never hash to it.
 namespace recent_reals {
-// 256 entries: a collocation stencil's few dozen coefficients rarely share one.
+// 256 slots: a collocation stencil's few dozen coefficients rarely share one.
 inline constexpr int kBits = 8;
 constexpr size_t Slot(uint64_t bits) { return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits)); }
 constexpr uint64_t EmptyBits(size_t slot) { return slot == 0 ? 1 : 0; }
