@@ -406,39 +406,30 @@ BRANTEL_HOT_INLINE VQ_VarParam* OnAxis(int axis, Look&& look) {
   }
 }
 
-// The element at `node` along the row's axis.
-template <int Axis, class SubjectT>
-BRANTEL_HOT_INLINE VQ_VarParam& Along(SubjectT& subject, int array, int axis, int node, const int* cross) {
-  return *OnAxis<Axis, SubjectT>(axis, [&](auto along) BRANTEL_HOT_LAMBDA {
-    return &subject.template ElementAlong<decltype(along)::value>(array, node, cross);
-  });
-}
+// How a variable is looked up: in full, making it if missing, or only
+// where it is made and found by arithmetic alone (null otherwise).
+enum class LookUp { Full, Held };
 
-// The same where the subject finds it by arithmetic alone; null otherwise.
-template <int Axis, class SubjectT>
-BRANTEL_HOT_INLINE VQ_VarParam* HeldAlong(SubjectT& subject, int array, int axis, int node, const int* cross) {
+// The element at `node` along the row's axis.
+template <LookUp How, int Axis, class SubjectT>
+BRANTEL_HOT_INLINE VQ_VarParam* Along(SubjectT& subject, int array, int axis, int node, const int* cross) {
   return OnAxis<Axis, SubjectT>(axis, [&](auto along) BRANTEL_HOT_LAMBDA {
-    return subject.template HeldAlong<decltype(along)::value>(array, node, cross);
+    if constexpr (How == LookUp::Held)
+      return subject.template HeldAlong<decltype(along)::value>(array, node, cross);
+    else
+      return &subject.template ElementAlong<decltype(along)::value>(array, node, cross);
   });
 }
 
 // The variable a reference of a stream refers to at one instance, its kind
 // and offset known when compiled.
-template <StreamItem::Kind Kind, int Offset, int Axis, class SubjectT>
-BRANTEL_HOT_INLINE VQ_VarParam& Reference(const Op& row, int node, const Position& at, SubjectT& subject) {
-  if constexpr (Kind == StreamItem::Step)
-    return *at.step;
-  else
-    return Along<Axis>(subject, Kind == StreamItem::Defined ? row.target : row.integrand, row.axis, node + Offset,
-                       at.cross);
-}
-template <StreamItem::Kind Kind, int Offset, int Axis, class SubjectT>
-BRANTEL_HOT_INLINE VQ_VarParam* HeldReference(const Op& row, int node, const Position& at, SubjectT& subject) {
+template <LookUp How, StreamItem::Kind Kind, int Offset, int Axis, class SubjectT>
+BRANTEL_HOT_INLINE VQ_VarParam* Reference(const Op& row, int node, const Position& at, SubjectT& subject) {
   if constexpr (Kind == StreamItem::Step)
     return at.step;
   else
-    return HeldAlong<Axis>(subject, Kind == StreamItem::Defined ? row.target : row.integrand, row.axis,
-                           node + Offset, at.cross);
+    return Along<How, Axis>(subject, Kind == StreamItem::Defined ? row.target : row.integrand, row.axis,
+                            node + Offset, at.cross);
 }
 
 // Each statement's row with its stream unrolled when compiled, by its axis
@@ -508,7 +499,7 @@ struct RowVariables {
     bool all = true;
     ForEachItem<Statement, true>([&](auto laid, auto before) BRANTEL_HOT_LAMBDA {
       constexpr StreamItem item = laid;
-      of[before] = HeldReference<item.kind, item.integer, Axis>(row, node, at, subject);
+      of[before] = Reference<LookUp::Held, item.kind, item.integer, Axis>(row, node, at, subject);
       all &= of[before] != nullptr;
     });
     if (!all) [[unlikely]]
@@ -517,7 +508,8 @@ struct RowVariables {
   [[gnu::noinline]] void LookUpMissing(const Op& row, int node, const Position& at, SubjectT& subject) {
     ForEachItem<Statement, true>([&](auto laid, auto before) BRANTEL_HOT_LAMBDA {
       constexpr StreamItem item = laid;
-      if (of[before] == nullptr) of[before] = &Reference<item.kind, item.integer, Axis>(row, node, at, subject);
+      if (of[before] == nullptr)
+        of[before] = Reference<LookUp::Full, item.kind, item.integer, Axis>(row, node, at, subject);
     });
   }
   VQ_VarParam* of[kCount > 0 ? kCount : 1];
