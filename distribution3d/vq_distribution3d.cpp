@@ -43,12 +43,9 @@ class Subject3D final : public brantel::walk::Subject {
                                                Axis == 2 ? node : cross[2]));
   }
   template <int Axis>
-  BRANTEL_HOT_INLINE VQ_VarParam* HeldAlong(int array, int node, const int* cross) const {
+  BRANTEL_HOT_INLINE VQ_HeldLine LineAlong(int array, const int* cross) const {
     const VQ_BASE_III* base = m_Arrays.Entered(array);
-    return base == nullptr ? nullptr
-                           : static_cast<VQ_VarParam*>(base->Held(Axis == 0 ? node : cross[0],
-                                                                  Axis == 1 ? node : cross[1],
-                                                                  Axis == 2 ? node : cross[2]));
+    return base == nullptr ? VQ_HeldLine{} : base->LineAlong<Axis>(cross[0], cross[1], cross[2]);
   }
 
  private:

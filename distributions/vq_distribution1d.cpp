@@ -23,9 +23,9 @@ class Subject1D final : public brantel::walk::Subject {
     return static_cast<VQ_VarParam&>(*m_Arrays.At(array, m_D.VALUE).Find(node));
   }
   template <int>
-  BRANTEL_HOT_INLINE VQ_VarParam* HeldAlong(int array, int node, const int*) const {
+  BRANTEL_HOT_INLINE VQ_HeldLine LineAlong(int array, const int*) const {
     const VQ_BASE_I* base = m_Arrays.Entered(array);
-    return base == nullptr ? nullptr : static_cast<VQ_VarParam*>(base->Held(node));
+    return base == nullptr ? VQ_HeldLine{} : base->Line();
   }
 
  private:

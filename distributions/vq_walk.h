@@ -394,7 +394,7 @@ inline constexpr int kAnyAxis = -1;
 // Calls `look` with the row's axis as a constant: the axis the row was
 // compiled for, or else the one it runs along.
 template <int Axis, class SubjectT, class Look>
-BRANTEL_HOT_INLINE VQ_VarParam* OnAxis(int axis, Look&& look) {
+BRANTEL_HOT_INLINE auto OnAxis(int axis, Look&& look) {
   if constexpr (Axis != kAnyAxis) {
     return look(std::integral_constant<int, Axis>{});
   } else {
@@ -406,30 +406,56 @@ BRANTEL_HOT_INLINE VQ_VarParam* OnAxis(int axis, Look&& look) {
   }
 }
 
-// How a variable is looked up: in full, making it if missing, or only
-// where it is made and found by arithmetic alone (null otherwise).
-enum class LookUp { Full, Held };
-
-// The element at `node` along the row's axis.
-template <LookUp How, int Axis, class SubjectT>
+// The element at `node` along the row's axis, made if missing.
+template <int Axis, class SubjectT>
 BRANTEL_HOT_INLINE VQ_VarParam* Along(SubjectT& subject, int array, int axis, int node, const int* cross) {
   return OnAxis<Axis, SubjectT>(axis, [&](auto along) BRANTEL_HOT_LAMBDA {
-    if constexpr (How == LookUp::Held)
-      return subject.template HeldAlong<decltype(along)::value>(array, node, cross);
-    else
-      return &subject.template ElementAlong<decltype(along)::value>(array, node, cross);
+    return &subject.template ElementAlong<decltype(along)::value>(array, node, cross);
   });
 }
 
+// The slots of an array along the row's axis through its cross indices.
+template <int Axis, class SubjectT>
+BRANTEL_HOT_INLINE VQ_HeldLine LineAlong(const SubjectT& subject, int array, int axis, const int* cross) {
+  return OnAxis<Axis, SubjectT>(
+      axis, [&](auto along) BRANTEL_HOT_LAMBDA { return subject.template LineAlong<decltype(along)::value>(array, cross); });
+}
+
+// A line of slots seen from one node: a reference at a constant offset from
+// it costs one test and one read.
+class SlotsAround {
+ public:
+  BRANTEL_HOT_INLINE SlotsAround(const VQ_HeldLine& line, int node)
+      : m_First(line.first),
+        m_Stride(line.stride),
+        m_Position(static_cast<std::ptrdiff_t>(node) - line.low),
+        m_Slot(m_Position * m_Stride),
+        m_Size(line.size) {}
+  template <int Offset>
+  BRANTEL_HOT_INLINE VQ_VarParam* At() const {
+    // Outside the line a position wraps far above its size: one test.
+    return static_cast<std::size_t>(m_Position + Offset) < m_Size
+               ? static_cast<VQ_VarParam*>(m_First[m_Slot + Offset * m_Stride])
+               : nullptr;
+  }
+
+ private:
+  VQ_Type* const* m_First;
+  std::ptrdiff_t m_Stride;
+  std::ptrdiff_t m_Position;
+  std::ptrdiff_t m_Slot;
+  std::size_t m_Size;
+};
+
 // The variable a reference of a stream refers to at one instance, its kind
 // and offset known when compiled.
-template <LookUp How, StreamItem::Kind Kind, int Offset, int Axis, class SubjectT>
+template <StreamItem::Kind Kind, int Offset, int Axis, class SubjectT>
 BRANTEL_HOT_INLINE VQ_VarParam* Reference(const Op& row, int node, const Position& at, SubjectT& subject) {
   if constexpr (Kind == StreamItem::Step)
     return at.step;
   else
-    return Along<How, Axis>(subject, Kind == StreamItem::Defined ? row.target : row.integrand, row.axis,
-                            node + Offset, at.cross);
+    return Along<Axis>(subject, Kind == StreamItem::Defined ? row.target : row.integrand, row.axis, node + Offset,
+                       at.cross);
 }
 
 // Each statement's row with its stream unrolled when compiled, by its axis
@@ -484,22 +510,43 @@ BRANTEL_HOT_INLINE void ForEachItem(Put&& put) {
   }(std::make_index_sequence<static_cast<std::size_t>(Laid<Statement, ReferencesOnly>().count)>{});
 }
 
+// Whether a statement refers to an array of this kind.
+template <int Statement>
+constexpr bool RefersTo(StreamItem::Kind kind) {
+  const StreamTemplate& laid = Laid<Statement, true>();
+  for (int i = 0; i < laid.count; ++i)
+    if (laid.items[static_cast<std::size_t>(i)].kind == kind) return true;
+  return false;
+}
+
 // The variables a row refers to, in its stream's order, each looked up
 // afresh for this instance, before any of the row's calls into the runtime.
 // First every one that is made and found by arithmetic alone, with neither
-// call nor write, so that these look-ups share the loads of their arrays
-// and of the position; then each of the others in full, which makes what is
-// missing. (A look-up of a grid that found its element by arithmetic leaves
-// nothing behind that a later one reads.)
+// call nor write: the row's arrays along its axis give each a line of slots
+// once, and each reference then costs one test and one read. Then each of
+// the others in full, which makes what is missing. (A look-up of a grid that
+// found its element by arithmetic leaves nothing behind that a later one
+// reads.)
 template <int Statement, int Axis, class SubjectT>
 struct RowVariables {
   static constexpr int kCount = ReferencesBefore<Statement, true>(
       static_cast<std::size_t>(Laid<Statement, true>().count));
   BRANTEL_HOT_INLINE RowVariables(const Op& row, int node, const Position& at, SubjectT& subject) {
+    const SlotsAround defined(RefersTo<Statement>(StreamItem::Defined)
+                                  ? LineAlong<Axis>(subject, row.target, row.axis, at.cross)
+                                  : VQ_HeldLine{},
+                              node);
+    const SlotsAround integrand(RefersTo<Statement>(StreamItem::Integrand)
+                                    ? LineAlong<Axis>(subject, row.integrand, row.axis, at.cross)
+                                    : VQ_HeldLine{},
+                                node);
     bool all = true;
     ForEachItem<Statement, true>([&](auto laid, auto before) BRANTEL_HOT_LAMBDA {
       constexpr StreamItem item = laid;
-      of[before] = Reference<LookUp::Held, item.kind, item.integer, Axis>(row, node, at, subject);
+      if constexpr (item.kind == StreamItem::Step)
+        of[before] = at.step;
+      else
+        of[before] = (item.kind == StreamItem::Defined ? defined : integrand).template At<item.integer>();
       all &= of[before] != nullptr;
     });
     if (!all) [[unlikely]]
@@ -508,8 +555,7 @@ struct RowVariables {
   [[gnu::noinline]] void LookUpMissing(const Op& row, int node, const Position& at, SubjectT& subject) {
     ForEachItem<Statement, true>([&](auto laid, auto before) BRANTEL_HOT_LAMBDA {
       constexpr StreamItem item = laid;
-      if (of[before] == nullptr)
-        of[before] = Reference<LookUp::Full, item.kind, item.integer, Axis>(row, node, at, subject);
+      if (of[before] == nullptr) of[before] = Reference<item.kind, item.integer, Axis>(row, node, at, subject);
     });
   }
   VQ_VarParam* of[kCount > 0 ? kCount : 1];

@@ -7,6 +7,23 @@
 #include "vq_container.h"
 #include "vq_memory.h"
 
+// The slots of one line of an array's block, along a dimension held as one
+// run of integers, through fixed indices of the others: a look-up along it
+// is one test and one read. Empty (size 0) where no element is found by
+// arithmetic. Valid until the block changes.
+struct VQ_HeldLine {
+  VQ_Type* const* first = nullptr;  // the slot of the run's lowest value
+  std::ptrdiff_t stride = 1;  // 1 when empty too, which keeps a known stride known
+  int low = 0;
+  unsigned size = 0;
+  // The element of an index along the line, if made; null for any other.
+  VQ_Type* At(int index) const {
+    // Below the run a value wraps far above its size: one test.
+    const unsigned position = static_cast<unsigned>(index) - static_cast<unsigned>(low);
+    return position < size ? first[static_cast<std::ptrdiff_t>(position) * stride] : nullptr;
+  }
+};
+
 // The element block of an array: one slot per combination of index values,
 // null where no element exists yet. The block owns its elements.
 class KYV_API VQ_LongPtrVectorOwnsData {
@@ -156,10 +173,9 @@ class KYV_API VQ_BASE_I : public VQ_Matrix {
   // The element of an index in the run, if made; null for any other, which
   // Find then takes. It only reads, so that look-ups made together share
   // their loads.
-  VQ_Type* Held(int index) const {
-    const unsigned position = static_cast<unsigned>(index) - static_cast<unsigned>(m_Run.low);
-    return position < m_Run.size ? m_Elements[static_cast<int>(position)] : nullptr;
-  }
+  VQ_Type* Held(int index) const { return Line().At(index); }
+  // The run's slots (empty while the values are not one run).
+  VQ_HeldLine Line() const { return VQ_HeldLine{m_Elements.Data(), 1, m_Run.low, m_Run.size}; }
   int NewElements() override;
   void CreateMissingArrayElement(const char* indexText) override;
 

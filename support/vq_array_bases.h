@@ -62,8 +62,28 @@ class VQ_IndexedArrayBase : public VQ_Matrix {
   // share their loads.
   BRANTEL_HOT_INLINE VQ_Type* Held(typename Kinds::Arg... indices) const {
     const int numbers[kDimensions] = {NumberOf(indices)...};
-    unsigned slot = 0;
-    return InRanges(numbers, slot) ? m_Elements[static_cast<int>(slot)] : nullptr;
+    return LineAlong<kDimensions - 1>(indices...).At(numbers[kDimensions - 1]);
+  }
+  // The slots along dimension `Along` through the other dimensions' indices
+  // (its own is not read), for look-ups along a grid line that share the
+  // arithmetic of the others.
+  template <int Along>
+  BRANTEL_HOT_INLINE VQ_HeldLine LineAlong(typename Kinds::Arg... indices) const {
+    static_assert(Along >= 0 && Along < kDimensions);
+    const int numbers[kDimensions] = {NumberOf(indices)...};
+    // Every size is 0 unless all dimensions are runs, so a line is empty then.
+    std::ptrdiff_t slot = 0, stride = 1;
+    for (int k = 0; k < kDimensions; ++k) {
+      const unsigned size = m_Ranges[k].size;
+      unsigned position = 0;
+      if (k != Along) {
+        position = static_cast<unsigned>(numbers[k]) - static_cast<unsigned>(m_Ranges[k].low);
+        if (position >= size) return VQ_HeldLine{};
+      }
+      slot = slot * size + position;
+      if (k > Along) stride *= size;
+    }
+    return VQ_HeldLine{m_Elements.Data() + slot, stride, m_Ranges[Along].low, m_Ranges[Along].size};
   }
   int NewElements() override;
   void CreateMissingArrayElement(const char* indexText) override;

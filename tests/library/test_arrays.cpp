@@ -160,8 +160,18 @@ TEST(ArrayBases, HeldFindsAGridsElementsByArithmetic) {
         EXPECT_EQ(held != nullptr, made) << i << "," << j << "," << k;
         if (made) EXPECT_EQ(held, grid.Find(i, j, k)) << i << "," << j << "," << k;
       }
+  // A line along any dimension finds what Held finds, the line's own index
+  // ignored.
+  for (int i = -1; i <= 3; ++i)
+    for (int j = 1; j <= 5; ++j)
+      for (int k = -2; k <= 3; ++k) {
+        EXPECT_EQ(grid.LineAlong<0>(99, j, k).At(i), grid.Held(i, j, k)) << i << "," << j << "," << k;
+        EXPECT_EQ(grid.LineAlong<1>(i, 99, k).At(j), grid.Held(i, j, k)) << i << "," << j << "," << k;
+        EXPECT_EQ(grid.LineAlong<2>(i, j, 99).At(k), grid.Held(i, j, k)) << i << "," << j << "," << k;
+      }
   grid.Find(0, 7, 0);  // dimension 1 now holds 2..4 and 7
   EXPECT_EQ(grid.Held(0, 2, 0), nullptr);
+  EXPECT_EQ(grid.LineAlong<0>(0, 2, 0).At(0), nullptr);
   EXPECT_NE(grid.Find(0, 2, 0), nullptr);
 
   Elements<VQ_BASE_I> line;
@@ -169,6 +179,7 @@ TEST(ArrayBases, HeldFindsAGridsElementsByArithmetic) {
   for (int k = 3; k < 11; ++k) {
     EXPECT_EQ(line.Held(k) != nullptr, k >= 5 && k < 9) << k;
     if (k >= 5 && k < 9) EXPECT_EQ(line.Held(k), line.Find(k)) << k;
+    EXPECT_EQ(line.Line().At(k), line.Held(k)) << k;
   }
 }
 
