@@ -214,6 +214,39 @@ struct Position {
   int cross[3] = {0, 0, 0};
 };
 
+// A node relative to the walk's position.
+inline int NodeAt(const Position& at, const NodeExpr& e) {
+  switch (e.base) {
+    case NodeBase::SectionStart: return at.base + e.offset;
+    case NodeBase::SectionEnd: return at.base + at.count + e.offset;
+    case NodeBase::ElementStart: return at.start + e.offset;
+    case NodeBase::Node: return at.node + e.offset;
+    default: return e.offset;
+  }
+}
+
+// The loop that holds a row alone: each of its values is set in its
+// variable before the row is made there. A pass makes a grid line's rows in
+// one call, not one per node.
+struct RowLoop {
+  VQ_IntegerSetIter* values = nullptr;
+  int* variable = nullptr;
+};
+
+// Calls `make` with the row's node: once, or at each value of the loop.
+template <class Pass, bool Looped, class Make>
+BRANTEL_HOT_INLINE void AtEachNode(const Op& row, const RowLoop& loop, const Position& at, Make&& make) {
+  if constexpr (Looped) {
+    VQ_IntegerSetIter& values = *loop.values;
+    while (values.Next()) {
+      *loop.variable = Pass::Read(values);
+      make(NodeAt(at, row.from));
+    }
+  } else {
+    make(NodeAt(at, row.from));
+  }
+}
+
 template <class Pass, class SubjectT>
 class CompiledRows;
 
@@ -243,14 +276,8 @@ class Engine {
     // made straight from here.
     const int end = m_Program.ends[at] - 1;  // the body's End
     const Op* first = &m_Program.ops[at + 1];
-    if (end == at + 2 && first->code == Code::Row) {
-      const auto row = CompiledRows<Pass, SubjectT>::Of(*first);  // found once for the loop
-      while (it.Next()) {
-        variable = Pass::Read(it);
-        row(m_Pass, *first, Node(first->from), m_At, m_Subject);
-      }
-      return;
-    }
+    if (end == at + 2 && first->code == Code::Row)
+      return CompiledRows<Pass, SubjectT>::LoopOf(*first)(m_Pass, *first, RowLoop{&it, &variable}, m_At, m_Subject);
     if (RowsOnly(at + 1, end)) {
       const Op* last = &m_Program.ops[end];
       while (it.Next()) {
@@ -265,10 +292,7 @@ class Engine {
     }
   }
 
-  void Row(const Op& row) {
-    const int node = Node(row.from);  // before the function's look-up, which would otherwise be held across it
-    CompiledRows<Pass, SubjectT>::Of(row)(m_Pass, row, node, m_At, m_Subject);
-  }
+  void Row(const Op& row) { CompiledRows<Pass, SubjectT>::Of(row)(m_Pass, row, RowLoop{}, m_At, m_Subject); }
 
   bool RowsOnly(int from, int to) const {
     for (int at = from; at < to; ++at)
@@ -276,15 +300,7 @@ class Engine {
     return true;
   }
 
-  int Node(const NodeExpr& e) const {
-    switch (e.base) {
-      case NodeBase::SectionStart: return m_At.base + e.offset;
-      case NodeBase::SectionEnd: return m_At.base + m_At.count + e.offset;
-      case NodeBase::ElementStart: return m_At.start + e.offset;
-      case NodeBase::Node: return m_At.node + e.offset;
-      default: return e.offset;
-    }
-  }
+  int Node(const NodeExpr& e) const { return NodeAt(m_At, e); }
 
   bool Holds(const Op& op) {
     switch (op.condition) {
@@ -464,25 +480,28 @@ BRANTEL_HOT_INLINE VQ_VarParam* Reference(const Op& row, int node, const Positio
 template <class Pass, class SubjectT>
 class CompiledRows {
  public:
-  using Function = void (*)(Pass&, const Op&, int, const Position&, SubjectT&);
-  static Function Of(const Op& row) {
-    return kRows[kBrantelSanitized ? 0 : row.axis][static_cast<std::size_t>(row.stencil)];
-  }
+  using Function = void (*)(Pass&, const Op&, const RowLoop&, const Position&, SubjectT&);
+  // The row made once, and made at each value of a loop that holds it alone.
+  static Function Of(const Op& row) { return kRows[Axis(row)][static_cast<std::size_t>(row.stencil)]; }
+  static Function LoopOf(const Op& row) { return kLoops[Axis(row)][static_cast<std::size_t>(row.stencil)]; }
 
  private:
+  static std::size_t Axis(const Op& row) { return kBrantelSanitized ? 0 : static_cast<std::size_t>(row.axis); }
   using Statements = std::array<Function, kStatements1D + 1>;
-  template <int Axis, std::size_t... Statement>
+  template <bool Looped, int Axis, std::size_t... Statement>
   static constexpr Statements Make(std::index_sequence<Statement...>) {
-    return {&Pass::template Compiled<static_cast<int>(Statement), Axis, SubjectT>...};
+    return {&Pass::template Compiled<static_cast<int>(Statement), Axis, Looped, SubjectT>...};
   }
-  template <std::size_t... Axis>
+  template <bool Looped, std::size_t... Axis>
   static constexpr std::array<Statements, sizeof...(Axis)> MakeAll(std::index_sequence<Axis...>) {
-    return {Make<kBrantelSanitized ? kAnyAxis : static_cast<int>(Axis)>(
+    return {Make<Looped, kBrantelSanitized ? kAnyAxis : static_cast<int>(Axis)>(
         std::make_index_sequence<kStatements1D + 1>{})...};
   }
   static constexpr int kCompiledAxes = kBrantelSanitized ? 1 : SubjectT::kAxes;
   static constexpr std::array<Statements, kCompiledAxes> kRows =
-      MakeAll(std::make_index_sequence<kCompiledAxes>{});
+      MakeAll<false>(std::make_index_sequence<kCompiledAxes>{});
+  static constexpr std::array<Statements, kCompiledAxes> kLoops =
+      MakeAll<true>(std::make_index_sequence<kCompiledAxes>{});
 };
 
 // A statement's laid-out stream, or the references of it alone.
@@ -567,14 +586,19 @@ class CountPass : public CountReads {
  public:
   CountPass(VQ_ModelType& model, int groupBase, int& count) : m_Model(model), m_GroupBase(groupBase), m_Count(count) {}
 
-  template <int Statement, int Axis, class SubjectT>
-  static void Compiled(CountPass& pass, const Op& row, int node, const Position& at, SubjectT& subject) {
-    VQ_ModelType& model = pass.m_Model;  // held here: a call may change members, for all the compiler knows
-    model.SetGroupLimits(pass.m_GroupBase + row.group);
-    ++pass.m_Count;
-    const RowVariables<Statement, Axis, SubjectT> variables(row, node, at, subject);
-    ForEachItem<Statement, true>(
-        [&](auto, auto before) BRANTEL_HOT_LAMBDA { model.AddNonZero(*variables.of[before]); });
+  template <int Statement, int Axis, bool Looped, class SubjectT>
+  static void Compiled(CountPass& pass, const Op& row, const RowLoop& loop, const Position& at, SubjectT& subject) {
+    // Held here: a call may change members, for all the compiler knows.
+    VQ_ModelType& model = pass.m_Model;
+    int& count = pass.m_Count;
+    const int group = pass.m_GroupBase + row.group;
+    AtEachNode<CountPass, Looped>(row, loop, at, [&](int node) BRANTEL_HOT_LAMBDA {
+      model.SetGroupLimits(group);
+      ++count;
+      const RowVariables<Statement, Axis, SubjectT> variables(row, node, at, subject);
+      ForEachItem<Statement, true>(
+          [&](auto, auto before) BRANTEL_HOT_LAMBDA { model.AddNonZero(*variables.of[before]); });
+    });
   }
 
  private:
@@ -589,26 +613,31 @@ class EmitPass : public EmitReads {
   EmitPass(VQ_ModelType& model, VQ_ModelExtensions& stream, int groupBase, int& counter, int*& p, int*& q)
       : m_Model(model), m_Stream(stream), m_GroupBase(groupBase), m_Counter(counter), m_P(p), m_Q(q) {}
 
-  template <int Statement, int Axis, class SubjectT>
-  static void Compiled(EmitPass& pass, const Op& row, int node, const Position& at, SubjectT& subject) {
+  template <int Statement, int Axis, bool Looped, class SubjectT>
+  static void Compiled(EmitPass& pass, const Op& row, const RowLoop& loop, const Position& at, SubjectT& subject) {
     // Held here: a call may change members, for all the compiler knows.
+    VQ_ModelType& model = pass.m_Model;
     VQ_ModelExtensions& stream = pass.m_Stream;
     int*& p = pass.m_P;
     int*& q = pass.m_Q;
     int& counter = pass.m_Counter;
-    pass.m_Model.AddEquation(EquationName(row.argument), counter, pass.m_GroupBase + row.group);
-    const int equation = counter - 1;
-    const RowVariables<Statement, Axis, SubjectT> variables(row, node, at, subject);
-    ForEachItem<Statement, false>([&](auto laid, auto before) BRANTEL_HOT_LAMBDA {
-      constexpr StreamItem item = laid;
-      if constexpr (item.kind == StreamItem::Op)
-        stream.AddOp(static_cast<EOp>(item.integer), equation);
-      else if constexpr (item.kind == StreamItem::Integer)
-        stream.AddTerm(item.integer, equation);
-      else if constexpr (item.kind == StreamItem::Real)
-        stream.AddTerm(item.real, equation);
-      else
-        stream.AddTerm(*variables.of[before], p, q, equation);
+    const char* const name = EquationName(row.argument);
+    const int group = pass.m_GroupBase + row.group;
+    AtEachNode<EmitPass, Looped>(row, loop, at, [&](int node) BRANTEL_HOT_LAMBDA {
+      model.AddEquation(name, counter, group);
+      const int equation = counter - 1;
+      const RowVariables<Statement, Axis, SubjectT> variables(row, node, at, subject);
+      ForEachItem<Statement, false>([&](auto laid, auto before) BRANTEL_HOT_LAMBDA {
+        constexpr StreamItem item = laid;
+        if constexpr (item.kind == StreamItem::Op)
+          stream.AddOp(static_cast<EOp>(item.integer), equation);
+        else if constexpr (item.kind == StreamItem::Integer)
+          stream.AddTerm(item.integer, equation);
+        else if constexpr (item.kind == StreamItem::Real)
+          stream.AddTerm(item.real, equation);
+        else
+          stream.AddTerm(*variables.of[before], p, q, equation);
+      });
     });
   }
 
