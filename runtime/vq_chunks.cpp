@@ -21,7 +21,8 @@ ByteChunks::~ByteChunks() { FreeChunks(); }
 void ByteChunks::Clear() {
   m_Current = 0;
   if (m_Chunks.empty()) {
-    m_Tail = m_TailEnd = nullptr;
+    m_Tail = nullptr;
+    SetTailEnd(nullptr);
     m_TailBias = 0;
   } else {
     PlaceTail(0);
@@ -31,7 +32,7 @@ void ByteChunks::Clear() {
 void ByteChunks::PlaceTail(size_t offset) {
   const Chunk& chunk = m_Chunks[m_Current];
   m_Tail = chunk.bytes + offset;
-  m_TailEnd = chunk.bytes + chunk.capacity;
+  SetTailEnd(chunk.bytes + chunk.capacity);
   m_TailBias = (m_Current << kChunkBits) - reinterpret_cast<std::uintptr_t>(chunk.bytes);
 }
 

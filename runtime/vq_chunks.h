@@ -41,8 +41,12 @@ class KYV_API ByteChunks {
     return m_Tail;
   }
   // Whether Room(bytes) would give the tail without making room: the
-  // per-token calls' quick path then makes no call at all.
-  bool HasRoom(size_t bytes) const { return static_cast<size_t>(m_TailEnd - m_Tail) >= bytes; }
+  // per-token calls' quick path then makes no call at all, and for an item
+  // of up to 8 bytes tests with one comparison.
+  bool HasRoom(size_t bytes) const {
+    if (bytes <= kQuickItem) return reinterpret_cast<std::uintptr_t>(m_Tail) < m_QuickStop;
+    return static_cast<size_t>(m_TailEnd - m_Tail) >= bytes;
+  }
   uint8_t* Tail() const { return m_Tail; }
   void Advance(size_t bytes) { m_Tail += bytes; }
   // The tail moved on to `tail`, within the room asked for last.
@@ -70,6 +74,14 @@ class KYV_API ByteChunks {
     return chunk == m_Current ? Size() - (chunk << kChunkBits) : chunk < m_Current ? m_Chunks[chunk].used : 0;
   }
   void MakeRoom(size_t bytes);
+  static constexpr size_t kQuickItem = 8;
+  // The end of the room, and the first address at which an item of
+  // kQuickItem bytes no longer fits (0 without room).
+  void SetTailEnd(uint8_t* end) {
+    m_TailEnd = end;
+    const auto stop = reinterpret_cast<std::uintptr_t>(end);
+    m_QuickStop = stop >= kQuickItem ? stop - kQuickItem + 1 : 0;
+  }
   // Puts the tail at `offset` into the current chunk.
   void PlaceTail(size_t offset);
   void FreeChunks();
@@ -79,6 +91,7 @@ class KYV_API ByteChunks {
   size_t m_Current = 0;  // the chunk written to; meaningful while m_Chunks is not empty
   uint8_t* m_Tail = nullptr;  // where the next item goes
   uint8_t* m_TailEnd = nullptr;
+  std::uintptr_t m_QuickStop = 0;
   std::uintptr_t m_TailBias = 0;  // from the tail's address to its position
 };
 
