@@ -276,8 +276,20 @@ class Engine {
     // made straight from here.
     const int end = m_Program.ends[at] - 1;  // the body's End
     const Op* first = &m_Program.ops[at + 1];
-    if (end == at + 2 && first->code == Code::Row)
-      return CompiledRows<Pass, SubjectT>::LoopOf(*first)(m_Pass, *first, RowLoop{&it, &variable}, m_At, m_Subject);
+    if (end == at + 2 && first->code == Code::Row) {
+      if constexpr (kBrantelSanitized) {
+        // The row made once per node: its looped form is not compiled there.
+        const auto row = CompiledRows<Pass, SubjectT>::Of(*first);
+        while (it.Next()) {
+          variable = Pass::Read(it);
+          row(m_Pass, *first, RowLoop{}, m_At, m_Subject);
+        }
+        return;
+      } else {
+        return CompiledRows<Pass, SubjectT>::LoopOf(*first)(m_Pass, *first, RowLoop{&it, &variable}, m_At,
+                                                          m_Subject);
+      }
+    }
     if (RowsOnly(at + 1, end)) {
       const Op* last = &m_Program.ops[end];
       while (it.Next()) {
@@ -500,8 +512,9 @@ class CompiledRows {
   static constexpr int kCompiledAxes = kBrantelSanitized ? 1 : SubjectT::kAxes;
   static constexpr std::array<Statements, kCompiledAxes> kRows =
       MakeAll<false>(std::make_index_sequence<kCompiledAxes>{});
-  static constexpr std::array<Statements, kCompiledAxes> kLoops =
-      MakeAll<true>(std::make_index_sequence<kCompiledAxes>{});
+  // Not in a sanitizer's build, which takes long enough to compile each row once.
+  static constexpr std::array<Statements, kBrantelSanitized ? 0 : kCompiledAxes> kLoops =
+      MakeAll<true>(std::make_index_sequence<kBrantelSanitized ? 0 : kCompiledAxes>{});
 };
 
 // A statement's laid-out stream, or the references of it alone.
