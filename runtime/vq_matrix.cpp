@@ -41,6 +41,12 @@ void VQ_LongPtrVectorOwnsData::AddNullEntries(int position, int count, int strid
     m_Slots.assign(static_cast<size_t>(stride), nullptr);
     return;
   }
+  // A block of one run growing by a slot at its end, as a grid laid node by
+  // node grows it: without the divisions below, which would cost the most.
+  if (stride == 1 && position == count && static_cast<size_t>(count) == m_Slots.size()) {
+    m_Slots.push_back(nullptr);
+    return;
+  }
   long long run = static_cast<long long>(count) * stride;
   if (run == 0 || static_cast<long long>(m_Slots.size()) % run != 0 || position > count)
     vq_rt::Raise("AddNullEntries(%d, %d, %d) does not fit a block of %zu slots", position, count, stride,
@@ -278,16 +284,41 @@ bool VQ_Matrix::LayDeclaredValues() {
   return true;
 }
 
+namespace {
+// Whether every value of an integer set lies in another, told run by run;
+// false where it cannot be told so (the sets' runs are sorted, but a run of
+// `values` may span two that touch in `set`).
+bool RunsWithin(const XUValue& values, const XUValue& set) {
+  if (values.Type() != XUValue::kIntSet || set.Type() != XUValue::kIntSet) return false;
+  int s = 0;
+  for (int r = 0; r < values.RunCount(); ++r) {
+    const int low = values.RunLow(r), high = values.RunHigh(r);
+    while (s < set.RunCount() && set.RunHigh(s) < low) ++s;
+    if (s == set.RunCount() || set.RunLow(s) > low || set.RunHigh(s) < high) return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::vector<VQ_Type*> VQ_Matrix::ElementsOutsideDeclaredSets() const {
   std::vector<VQ_Type*> outside;
+  // A grid's values lie in their sets whole: no value or slot is visited.
+  bool within = true;
+  for (int d = 0; d < m_Dimensions && within; ++d) {
+    const XUValue* values = IndexValuesInUse(d);
+    const VQ_Set* set = m_DeclaredSets[d];
+    if (values == nullptr || set == nullptr) return outside;
+    within = RunsWithin(*values, set->v());
+  }
+  if (within) return outside;
   // Per dimension, whether each value in use lies in the declared set.
   std::vector<char> inside[kMaxDimensions];
   for (int d = 0; d < m_Dimensions; ++d) {
     const XUValue* values = IndexValuesInUse(d);
     const VQ_Set* set = m_DeclaredSets[d];
-    if (values == nullptr || set == nullptr) return outside;
-    inside[d].resize(static_cast<size_t>(values->SetSize()));
-    for (int p = 0; p < values->SetSize(); ++p)
+    const int size = values->SetSize();
+    inside[d].resize(static_cast<size_t>(size));
+    for (int p = 0; p < size; ++p)
       inside[d][static_cast<size_t>(p)] = values->Type() == XUValue::kStrSet ? (set->v() >= values->StringAt(p))
                                                                              : (set->v() >= values->IntegerAt(p));
   }
