@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +107,37 @@ TEST(OneIndexArrays, StrictLookupsRefuseElementsOutsideTheDeclaredSet) {
     } catch (const VQ_Error& error) {
       EXPECT_STREQ(error.what(), "OWNER.VALUE(-1) lies outside the declared index set VQ_VALUE_SET1");
     }
+  }
+}
+
+// The elements whose index lies outside the declared set, and only those,
+// whether the values lie in the set's runs whole or not.
+TEST(OneIndexArrays, ElementsOutsideTheDeclaredSetAreFound) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> declared;  // runs
+    std::vector<int> made;
+    std::vector<int> outside;
+  };
+  const Case cases[] = {
+      {"a grid inside its set", {{0, 4}}, {0, 1, 2, 3, 4}, {}},
+      {"one above the set", {{0, 4}}, {2, 3, 9}, {9}},
+      {"one below the set", {{0, 4}}, {-1, 0}, {-1}},
+      {"two runs, each inside one", {{0, 2}, {5, 7}}, {0, 1, 2, 5, 6, 7}, {}},
+      {"a run across a gap", {{0, 2}, {5, 7}}, {1, 2, 3, 4, 5, 6}, {3, 4}},
+      {"runs that touch", {{0, 2}, {3, 5}}, {0, 1, 2, 3, 4, 5}, {}},
+      {"nothing made", {{0, 4}}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    VQ_IntSetValue declared;
+    for (const auto& [low, high] : c.declared) declared += VQ_IntSetValue(low, high);
+    DeclaredArray array(declared);
+    for (int index : c.made) array.values.Find(index);
+    std::set<VQ_Type*> expected;
+    for (int index : c.outside) expected.insert(array.values.Find(index));
+    const std::vector<VQ_Type*> found = array.values.ElementsOutsideDeclaredSets();
+    EXPECT_EQ(std::set<VQ_Type*>(found.begin(), found.end()), expected) << c.what;
+    EXPECT_EQ(found.size(), expected.size()) << c.what;
   }
 }
 
