@@ -449,32 +449,6 @@ BRANTEL_HOT_INLINE VQ_HeldLine LineAlong(const SubjectT& subject, int array, int
       axis, [&](auto along) BRANTEL_HOT_LAMBDA { return subject.template LineAlong<decltype(along)::value>(array, cross); });
 }
 
-// A line of slots seen from one node: a reference at a constant offset from
-// it costs one test and one read.
-class SlotsAround {
- public:
-  BRANTEL_HOT_INLINE SlotsAround(const VQ_HeldLine& line, int node)
-      : m_First(line.first),
-        m_Stride(line.stride),
-        m_Position(static_cast<std::ptrdiff_t>(node) - line.low),
-        m_Slot(m_Position * m_Stride),
-        m_Size(line.size) {}
-  template <int Offset>
-  BRANTEL_HOT_INLINE VQ_VarParam* At() const {
-    // Outside the line a position wraps far above its size: one test.
-    return static_cast<std::size_t>(m_Position + Offset) < m_Size
-               ? static_cast<VQ_VarParam*>(m_First[m_Slot + Offset * m_Stride])
-               : nullptr;
-  }
-
- private:
-  VQ_Type* const* m_First;
-  std::ptrdiff_t m_Stride;
-  std::ptrdiff_t m_Position;
-  std::ptrdiff_t m_Slot;
-  std::size_t m_Size;
-};
-
 // The variable a reference of a stream refers to at one instance, its kind
 // and offset known when compiled.
 template <StreamItem::Kind Kind, int Offset, int Axis, class SubjectT>
@@ -564,21 +538,22 @@ struct RowVariables {
   static constexpr int kCount = ReferencesBefore<Statement, true>(
       static_cast<std::size_t>(Laid<Statement, true>().count));
   BRANTEL_HOT_INLINE RowVariables(const Op& row, int node, const Position& at, SubjectT& subject) {
-    const SlotsAround defined(RefersTo<Statement>(StreamItem::Defined)
-                                  ? LineAlong<Axis>(subject, row.target, row.axis, at.cross)
-                                  : VQ_HeldLine{},
-                              node);
-    const SlotsAround integrand(RefersTo<Statement>(StreamItem::Integrand)
-                                    ? LineAlong<Axis>(subject, row.integrand, row.axis, at.cross)
-                                    : VQ_HeldLine{},
-                                node);
+    const VQ_HeldLine::From defined = (RefersTo<Statement>(StreamItem::Defined)
+                                           ? LineAlong<Axis>(subject, row.target, row.axis, at.cross)
+                                           : VQ_HeldLine{})
+                                          .Around(node);
+    const VQ_HeldLine::From integrand = (RefersTo<Statement>(StreamItem::Integrand)
+                                             ? LineAlong<Axis>(subject, row.integrand, row.axis, at.cross)
+                                             : VQ_HeldLine{})
+                                            .Around(node);
     bool all = true;
     ForEachItem<Statement, true>([&](auto laid, auto before) BRANTEL_HOT_LAMBDA {
       constexpr StreamItem item = laid;
       if constexpr (item.kind == StreamItem::Step)
         of[before] = at.step;
       else
-        of[before] = (item.kind == StreamItem::Defined ? defined : integrand).template At<item.integer>();
+        of[before] = static_cast<VQ_VarParam*>(
+            (item.kind == StreamItem::Defined ? defined : integrand).template At<item.integer>());
       all &= of[before] != nullptr;
     });
     if (!all) [[unlikely]]

@@ -41,17 +41,13 @@ void VQ_LongPtrVectorOwnsData::AddNullEntries(int position, int count, int strid
     m_Slots.assign(static_cast<size_t>(stride), nullptr);
     return;
   }
-  // A block of one run growing by a slot at its end, as a grid laid node by
-  // node grows it: without the divisions below, which would cost the most.
-  if (stride == 1 && position == count && static_cast<size_t>(count) == m_Slots.size()) {
-    m_Slots.push_back(nullptr);
-    return;
-  }
-  long long run = static_cast<long long>(count) * stride;
-  if (run == 0 || static_cast<long long>(m_Slots.size()) % run != 0 || position > count)
-    vq_rt::Raise("AddNullEntries(%d, %d, %d) does not fit a block of %zu slots", position, count, stride,
-                 m_Slots.size());
-  size_t runs = m_Slots.size() / static_cast<size_t>(run);
+  const size_t size = m_Slots.size();
+  const size_t run = static_cast<size_t>(count) * static_cast<size_t>(stride);
+  // A block of one run, the usual case (a grid laid node by node grows it a
+  // slot at a time), is told without dividing, which would cost the most.
+  const size_t runs = run == size ? 1 : run == 0 ? 0 : size / run;
+  if (runs == 0 || runs * run != size || position > count)
+    vq_rt::Raise("AddNullEntries(%d, %d, %d) does not fit a block of %zu slots", position, count, stride, size);
   size_t at = static_cast<size_t>(position) * static_cast<size_t>(stride);
   if (runs == 1) {
     // The usual growth of one dimension at a time: one insertion, amortised

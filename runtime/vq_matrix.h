@@ -16,12 +16,33 @@ struct VQ_HeldLine {
   std::ptrdiff_t stride = 1;  // 1 when empty too, which keeps a known stride known
   int low = 0;
   unsigned size = 0;
+  // The line seen from one index: an element at a constant offset from it
+  // costs one test and one read, the index's own arithmetic shared.
+  class From {
+   public:
+    From(const VQ_HeldLine& line, int index)
+        : m_First(line.first),
+          m_Stride(line.stride),
+          m_Position(static_cast<std::ptrdiff_t>(index) - line.low),
+          m_Slot(m_Position * m_Stride),
+          m_Size(line.size) {}
+    // The element `Offset` along from the index, if made; null for any other.
+    template <int Offset>
+    VQ_Type* At() const {
+      // Outside the line a position wraps far above its size: one test.
+      return static_cast<std::size_t>(m_Position + Offset) < m_Size ? m_First[m_Slot + Offset * m_Stride] : nullptr;
+    }
+
+   private:
+    VQ_Type* const* m_First;
+    std::ptrdiff_t m_Stride;
+    std::ptrdiff_t m_Position;
+    std::ptrdiff_t m_Slot;
+    std::size_t m_Size;
+  };
+  From Around(int index) const { return From(*this, index); }
   // The element of an index along the line, if made; null for any other.
-  VQ_Type* At(int index) const {
-    // Below the run a value wraps far above its size: one test.
-    const unsigned position = static_cast<unsigned>(index) - static_cast<unsigned>(low);
-    return position < size ? first[static_cast<std::ptrdiff_t>(position) * stride] : nullptr;
-  }
+  VQ_Type* At(int index) const { return Around(index).At<0>(); }
 };
 
 // The element block of an array: one slot per combination of index values,
