@@ -29,6 +29,13 @@ void ByteChunks::Clear() {
   }
 }
 
+void ByteChunks::Truncate(size_t position) {
+  if (position >= Size()) return;
+  // Below the size, so its chunk is the current one or one before it.
+  m_Current = position >> kChunkBits;
+  PlaceTail(position & (kChunk - 1));
+}
+
 void ByteChunks::PlaceTail(size_t offset) {
   const Chunk& chunk = m_Chunks[m_Current];
   m_Tail = chunk.bytes + offset;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "vq_api.h"
@@ -30,9 +32,17 @@ class KYV_API ByteChunks {
   ByteChunks();
   ByteChunks(const ByteChunks& other);
   ByteChunks& operator=(const ByteChunks& other);
+  ByteChunks(ByteChunks&& other) noexcept { Swap(other); }
+  ByteChunks& operator=(ByteChunks&& other) noexcept {
+    ByteChunks gone(static_cast<ByteChunks&&>(other));
+    Swap(gone);
+    return *this;
+  }
   ~ByteChunks();
 
   void Clear();
+  // Drops what lies from `position` on, keeping the chunks.
+  void Truncate(size_t position);
   void Reserve(size_t bytes) { m_Chunks.reserve((bytes + kChunk - 1) >> kChunkBits); }
   // At least `bytes` (no more than kChunk) writable at the tail.
   uint8_t* Room(size_t bytes) {
@@ -63,6 +73,7 @@ class KYV_API ByteChunks {
   const uint8_t* At(size_t position) const {
     return m_Chunks[position >> kChunkBits].bytes + (position & (kChunk - 1));
   }
+  uint8_t* At(size_t position) { return m_Chunks[position >> kChunkBits].bytes + (position & (kChunk - 1)); }
 
  private:
   struct Chunk {
@@ -86,6 +97,15 @@ class KYV_API ByteChunks {
   void PlaceTail(size_t offset);
   void FreeChunks();
   void CopyFrom(const ByteChunks& other);
+  // The tail points into the chunks, never into the list itself.
+  void Swap(ByteChunks& other) noexcept {
+    m_Chunks.swap(other.m_Chunks);
+    std::swap(m_Current, other.m_Current);
+    std::swap(m_Tail, other.m_Tail);
+    std::swap(m_TailEnd, other.m_TailEnd);
+    std::swap(m_QuickStop, other.m_QuickStop);
+    std::swap(m_TailBias, other.m_TailBias);
+  }
 
   std::vector<Chunk> m_Chunks;
   size_t m_Current = 0;  // the chunk written to; meaningful while m_Chunks is not empty
@@ -95,35 +115,45 @@ class KYV_API ByteChunks {
   std::uintptr_t m_TailBias = 0;  // from the tail's address to its position
 };
 
-// 32-bit words in chunks (see ByteChunks), read back by their number.
-class KYV_API WordChunks {
+// Items of a plain type in chunks (see ByteChunks), read back by their
+// number. Every chunk holds a whole number of items, so none is skipped.
+template <class T>
+class ItemChunks {
+  static_assert(std::is_trivially_copyable_v<T>, "items are copied as bytes");
+  static_assert(ByteChunks::kChunk % sizeof(T) == 0 && 256 % sizeof(T) == 0, "a chunk holds whole items");
+
  public:
   void Clear() { m_Bytes.Clear(); }
-  void Reserve(size_t words) { m_Bytes.Reserve(words * sizeof(uint32_t)); }
-  void Push(uint32_t word) {
-    std::memcpy(m_Bytes.Room(sizeof word), &word, sizeof word);
-    m_Bytes.Advance(sizeof word);
+  void Reserve(size_t items) { m_Bytes.Reserve(items * sizeof(T)); }
+  void Push(T item) {
+    std::memcpy(m_Bytes.Room(sizeof item), &item, sizeof item);
+    m_Bytes.Advance(sizeof item);
   }
-  // Whether a word goes in without the list growing.
-  bool HasRoom() const { return m_Bytes.HasRoom(sizeof(uint32_t)); }
+  // Whether an item goes in without the list growing.
+  bool HasRoom() const { return m_Bytes.HasRoom(sizeof(T)); }
   // False, pushing nothing, where the list would have to grow first.
-  bool PushIfRoom(uint32_t word) {
-    if (!m_Bytes.HasRoom(sizeof word)) return false;
-    std::memcpy(m_Bytes.Tail(), &word, sizeof word);
-    m_Bytes.Advance(sizeof word);
+  bool PushIfRoom(T item) {
+    if (!m_Bytes.HasRoom(sizeof item)) return false;
+    std::memcpy(m_Bytes.Tail(), &item, sizeof item);
+    m_Bytes.Advance(sizeof item);
     return true;
   }
-  // A chunk holds a whole number of words, so none is ever skipped.
-  size_t Size() const { return m_Bytes.Size() / sizeof(uint32_t); }
-  uint32_t At(size_t index) const {
-    uint32_t word;
-    std::memcpy(&word, m_Bytes.At(index * sizeof word), sizeof word);
-    return word;
+  size_t Size() const { return m_Bytes.Size() / sizeof(T); }
+  bool Empty() const { return m_Bytes.Size() == 0; }
+  T At(size_t index) const {
+    T item;
+    std::memcpy(&item, m_Bytes.At(index * sizeof item), sizeof item);
+    return item;
   }
+  // Overwrites an item already pushed.
+  void Set(size_t index, T item) { std::memcpy(m_Bytes.At(index * sizeof item), &item, sizeof item); }
+  // Keeps the first `items`; never allocates.
+  void Truncate(size_t items) { m_Bytes.Truncate(items * sizeof(T)); }
 
  private:
-  static_assert(ByteChunks::kChunk % sizeof(uint32_t) == 0, "a chunk holds whole words");
   ByteChunks m_Bytes;
 };
+
+using WordChunks = ItemChunks<uint32_t>;
 
 }  // namespace vq_rt

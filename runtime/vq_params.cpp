@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <utility>
 
+#include "vq_chunks.h"
 #include "vq_error.h"
 #include "vq_format.h"
 #include "vq_links.h"
@@ -92,11 +92,12 @@ struct TransactionLog {
   LogOf<Saved> saved;
   LogOf<XUValue> values;
   LogOf<MadeRun> madeRuns;
-  // In blocks: a grid's pointer per node is never copied to grow the log.
-  std::deque<VQ_Type*> madeElements;
+  // In chunks: a grid's pointer per node is never copied to grow the log,
+  // nor written into small pages that fault one by one.
+  vq_rt::ItemChunks<VQ_Type*> madeElements;
 
   size_t RunEnd(size_t run) const {
-    return run + 1 < madeRuns.size() ? madeRuns[run + 1].firstElement : madeElements.size();
+    return run + 1 < madeRuns.size() ? madeRuns[run + 1].firstElement : madeElements.Size();
   }
   // Drops the runs `gone` picks, and their elements.
   template <class Gone>
@@ -107,11 +108,11 @@ struct TransactionLog {
       MadeRun kept = madeRuns[run];
       if (gone(kept)) continue;
       kept.firstElement = static_cast<uint32_t>(keptElements);
-      for (size_t e = madeRuns[run].firstElement; e < end; ++e) madeElements[keptElements++] = madeElements[e];
+      for (size_t e = madeRuns[run].firstElement; e < end; ++e) madeElements.Set(keptElements++, madeElements.At(e));
       madeRuns[keptRuns++] = kept;
     }
     madeRuns.resize(keptRuns);
-    madeElements.resize(keptElements);
+    madeElements.Truncate(keptElements);
   }
 };
 TransactionLog& Log() {
@@ -131,7 +132,7 @@ VQ_AssignmentTransaction::~VQ_AssignmentTransaction() {
   ended.saved.swap(log.saved);
   ended.values.swap(log.values);
   ended.madeRuns.swap(log.madeRuns);
-  ended.madeElements.swap(log.madeElements);
+  std::swap(ended.madeElements, log.madeElements);
   // Every one of them lives: a parameter that goes takes itself off the list.
   for (const Saved& entry : ended.saved) entry.param->SetTransactionMark(false);
   if (m_Committed) return;
@@ -142,7 +143,7 @@ VQ_AssignmentTransaction::~VQ_AssignmentTransaction() {
   for (size_t run = ended.madeRuns.size(); run-- > 0;) {
     const MadeRun& made = ended.madeRuns[run];
     for (size_t e = ended.RunEnd(run); e-- > made.firstElement;) {
-      VQ_Type* element = ended.madeElements[e];
+      VQ_Type* element = ended.madeElements.At(e);
       if (made.array != nullptr) made.array->RemoveElement(element, made.SlotOf(e));
       else if (made.member->LinkedIfAny() == element) made.member->Link(nullptr);
     }
@@ -154,7 +155,7 @@ void VQ_AssignmentTransaction::Commit() { m_Committed = true; }
 void VQ_AssignmentTransaction::Made(VQ_Matrix& array, VQ_Type& element, int slot) {
   TransactionLog& log = Log();
   if (log.depth == 0) return;
-  const size_t count = log.madeElements.size();
+  const size_t count = log.madeElements.Size();
   MadeRun* last = log.madeRuns.empty() ? nullptr : &log.madeRuns.back();
   bool continues = last != nullptr && last->array == &array;
   if (continues && count - last->firstElement == 1 && (slot == last->firstSlot + 1 || slot == last->firstSlot - 1))
@@ -163,14 +164,14 @@ void VQ_AssignmentTransaction::Made(VQ_Matrix& array, VQ_Type& element, int slot
     continues = static_cast<long long>(last->firstSlot) + static_cast<long long>(last->step) *
                                                            static_cast<long long>(count - last->firstElement) == slot;
   if (!continues) log.madeRuns.push_back({&array, nullptr, slot, 1, static_cast<uint32_t>(count)});
-  log.madeElements.push_back(&element);
+  log.madeElements.Push(&element);
 }
 
 void VQ_AssignmentTransaction::MadeDefault(VQ_VirtualBase& member) {
   TransactionLog& log = Log();
   if (log.depth == 0) return;
-  log.madeRuns.push_back({nullptr, &member, -1, 1, static_cast<uint32_t>(log.madeElements.size())});
-  log.madeElements.push_back(member.LinkedIfAny());
+  log.madeRuns.push_back({nullptr, &member, -1, 1, static_cast<uint32_t>(log.madeElements.Size())});
+  log.madeElements.Push(member.LinkedIfAny());
 }
 
 void VQ_AssignmentTransaction::Forget(const VQ_VirtualBase& member) {
@@ -191,7 +192,7 @@ void VQ_VarParam::RememberAssigned() {
   // A grid's assignments make an element per node and assign it at once:
   // nothing to remember for the element just made, as the failed
   // transaction destroys it.
-  if (log.depth == 0 || TransactionMark() || (!log.madeElements.empty() && log.madeElements.back() == this)) return;
+  if (log.depth == 0 || TransactionMark() || (!log.madeElements.Empty() && log.madeElements.At(log.madeElements.Size() - 1) == this)) return;
   Saved entry{this, HasLayer(kAssigned), 0};
   if (entry.had) {
     XUValue value;

@@ -384,3 +384,37 @@ TEST(OneIndexArrays, AFailedTransactionTakesAwayEveryElementItMadeInAnyOrder) {
 }
 
 }  // namespace
+
+// A failed transaction of a grid's size (its log of made elements spans
+// several chunks) takes away every element it made, also where one of the
+// arrays it made them in goes away before it ends: that array's part of the
+// log is dropped and the rest stays in order.
+TEST(OneIndexArrays, AFailedTransactionOfAGridsSizeTakesAwayWhatItMade) {
+  constexpr int kNodes = 300000;  // 2.4 MB of pointers: more than one chunk
+  struct Case {
+    const char* what;
+    bool dropMiddle;  // the middle of three arrays goes away inside the transaction
+  };
+  for (const Case c : {Case{"three arrays", false}, Case{"the middle one gone", true}}) {
+    const long long before = vq_rt::GetHeapStats().liveBlocks;
+    RealArray first, last;
+    auto* middle = new RealArray;
+    {
+      VQ_AssignmentTransaction transaction;
+      for (RealArray* array : {&first, middle, &last})
+        for (int i = 1; i <= kNodes; ++i) array->Find(i);
+      if (c.dropMiddle) {
+        delete middle;
+        middle = nullptr;
+      }
+      for (int i = kNodes; i > kNodes - 10; --i) first.Find(i + 10);  // a run against the slots after the gap
+    }
+    for (const RealArray* array : {&first, &last}) {
+      int held = 0;
+      for (int slot = 0; slot < array->ElementSlots(); ++slot) held += array->ElementAtSlot(slot) != nullptr;
+      EXPECT_EQ(held, 0) << c.what;
+    }
+    delete middle;
+    EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, before) << c.what;  // every element freed
+  }
+}

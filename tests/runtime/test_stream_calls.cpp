@@ -313,6 +313,44 @@ TEST(StreamCalls, EveryTokenReadsBackAsGivenAcrossChunks) {
   }
 }
 
+// A list of items in chunks reads back what was pushed, overwritten and
+// cut, across chunk ends: cut back into an earlier chunk, it reuses its
+// chunks, and a list moved from is empty.
+TEST(StreamCalls, ItemChunksReadBackAcrossChunkEnds) {
+  constexpr size_t kPerChunk = vq_rt::ByteChunks::kChunk / sizeof(uint64_t);
+  struct Case {
+    size_t pushed, cutTo, pushedAgain;
+  };
+  const Case cases[] = {
+      {10, 3, 5},                                        // within the first, small chunk
+      {kPerChunk * 2 + 7, kPerChunk + 1, kPerChunk},     // into the second chunk, then past the third's start
+      {kPerChunk * 3, kPerChunk, 2},                     // exactly at a chunk's end
+      {kPerChunk + 5, 0, kPerChunk + 5},                 // to nothing and back
+  };
+  for (const Case& c : cases) {
+    vq_rt::ItemChunks<uint64_t> list;
+    std::vector<uint64_t> expected;
+    for (size_t i = 0; i < c.pushed; ++i) {
+      list.Push(i * 3);
+      expected.push_back(i * 3);
+    }
+    for (size_t i = 0; i < c.pushed; i += 97) {
+      list.Set(i, ~i);
+      expected[i] = ~i;
+    }
+    list.Truncate(c.cutTo);
+    expected.resize(c.cutTo);
+    for (size_t i = 0; i < c.pushedAgain; ++i) {
+      list.Push(i + 1000000);
+      expected.push_back(i + 1000000);
+    }
+    vq_rt::ItemChunks<uint64_t> moved(std::move(list));
+    EXPECT_EQ(list.Size(), 0u) << c.pushed;
+    ASSERT_EQ(moved.Size(), expected.size()) << c.pushed;
+    for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(moved.At(i), expected[i]) << c.pushed << " at " << i;
+  }
+}
+
 // A reference is the step from the column of the one before it, or for an
 // equation's first from where the heap's columns start: an equation's first
 // reference to a variable on the heap, and the next to one elsewhere, take
