@@ -14,6 +14,7 @@
 #include <fstream>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -140,13 +141,22 @@ double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
+// CPU time the process has spent in the kernel; in a set-up, that is the
+// system supplying the pages the model touches first.
+double KernelSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
+}
+
 struct FirstRun {
-  double assign = 0.0, first = 0.0;
+  double assign = 0.0, first = 0.0, kernel = 0.0;
 };
 // The assignment pass, then the first counting and emission, which make the
 // elements; each timed.
 FirstRun BuildAndRunOnce(Model& model) {
   FirstRun run;
+  const double kernel = KernelSeconds();
   auto start = std::chrono::steady_clock::now();
   vq_rt::Driver driver(*model.root);
   driver.SetDims();
@@ -156,6 +166,7 @@ FirstRun BuildAndRunOnce(Model& model) {
   driver.SetUpEquations();
   driver.JacPattern();
   run.first = Seconds(start);
+  run.kernel = KernelSeconds() - kernel;
   return run;
 }
 
@@ -176,7 +187,8 @@ void UseMemoryOnce(size_t bytes) {
 // same model built again right after the process used as much memory and
 // gave it back: where the system is slow to supply memory it has not lent
 // before (the first touch of a page is most of a first run on some virtual
-// machines), the two ratios tell that cost from the model's own work.
+// machines), the two ratios tell that cost from the model's own work; so
+// does the kernel's share of the first build.
 void SetUpAndFirstRun(benchmark::State& state, const Shape& shape, const char* method) {
   const int nodes = static_cast<int>(state.range(0));
   double steady = 0.0, peak = 0.0, held = 0.0, rebuilt = 0.0;
@@ -214,6 +226,9 @@ void SetUpAndFirstRun(benchmark::State& state, const Shape& shape, const char* m
   state.counters["steady_s"] = steady;
   state.counters["scratch_over_steady"] = (run.assign + run.first) / steady;
   state.counters["scratch_warm_over_steady"] = rebuilt / steady;
+  // Without the time the system took to supply pages: the model's own work.
+  state.counters["kernel_s"] = run.kernel;
+  state.counters["scratch_less_kernel_over_steady"] = (run.assign + run.first - run.kernel) / steady;
   state.counters["held_B_per_node"] = held;
   state.counters["peak_B_per_node"] = peak;
 }
