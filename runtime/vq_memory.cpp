@@ -366,6 +366,16 @@ void* AllocateScattered(std::size_t bytes, Pages pages) {
   return ::operator new(bytes);
 }
 
+std::size_t ScatteredRoom(std::size_t bytes, Pages pages) {
+#if defined(__linux__)
+  if (MappedAtOnce(bytes, pages)) return PageRounded(bytes);
+  if (OnHugePages(bytes, pages)) return HugeRounded(bytes);
+#else
+  (void)pages;
+#endif
+  return bytes;
+}
+
 void FreeScattered(void* block, std::size_t bytes, Pages pages) {
   if (block == nullptr) return;
 #if defined(__linux__)

@@ -100,6 +100,9 @@ KYV_API void* ObjectAtColumn(int column);
 enum class Pages { OnTouch, AtOnce };
 KYV_API void* AllocateScattered(std::size_t bytes, Pages pages = Pages::OnTouch);
 KYV_API void FreeScattered(void* block, std::size_t bytes, Pages pages = Pages::OnTouch);
+// The bytes a request of `bytes` is given in fact (a whole huge page, or
+// whole pages), which a growing block can take as its capacity.
+KYV_API std::size_t ScatteredRoom(std::size_t bytes, Pages pages = Pages::OnTouch);
 
 template <class T, Pages kPages = Pages::OnTouch>
 struct ScatteredAllocator {
