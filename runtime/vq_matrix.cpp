@@ -305,12 +305,13 @@ bool RunsWithin(const XUValue& values, const XUValue& set) {
 std::vector<VQ_Type*> VQ_Matrix::ElementsOutsideDeclaredSets() const {
   std::vector<VQ_Type*> outside;
   // A grid's values lie in their sets whole: no value or slot is visited.
+  // Every dimension needs its values and set, whatever an earlier one holds.
   bool within = true;
-  for (int d = 0; d < m_Dimensions && within; ++d) {
+  for (int d = 0; d < m_Dimensions; ++d) {
     const XUValue* values = IndexValuesInUse(d);
     const VQ_Set* set = m_DeclaredSets[d];
     if (values == nullptr || set == nullptr) return outside;
-    within = RunsWithin(*values, set->v());
+    within = within && RunsWithin(*values, set->v());
   }
   if (within) return outside;
   // Per dimension, whether each value in use lies in the declared set.

@@ -261,6 +261,32 @@ TEST(ArrayBases, ValuesOutsideTheDeclaredSetsAreAcceptedOutsideTheEquationPasses
   EXPECT_THROW(a(98, -4), VQ_Error);
 }
 
+// An element outside a declared set is named; where a later dimension's set
+// has gone, nothing can be told outside, whatever an earlier one holds.
+TEST(ArrayBases, ElementsOutsideTheDeclaredSetsAreToldDimensionByDimension) {
+  struct Case {
+    const char* what;
+    bool columnsGone;
+    size_t outside;
+  };
+  for (const Case c : {Case{"both sets held", false, 1}, Case{"the columns' set gone", true, 0}}) {
+    VQ_INTEGERSET rows;
+    auto* columns = new VQ_INTEGERSET;
+    rows.SetUserValue(VQ_IntSetValue(0, 2));
+    columns->SetUserValue(VQ_IntSetValue(1, 3));
+    RealArray2 a;
+    a.SetDim(rows, *columns);
+    a(1, 2);
+    a(9, 2);  // a row outside its set
+    if (c.columnsGone) {
+      delete columns;
+      columns = nullptr;
+    }
+    EXPECT_EQ(a.ElementsOutsideDeclaredSets().size(), c.outside) << c.what;
+    delete columns;
+  }
+}
+
 int ElementsHeld(const VQ_Matrix& a) {
   int held = 0;
   for (int slot = 0; slot < a.ElementSlots(); ++slot) held += a.ElementAtSlot(slot) != nullptr;
