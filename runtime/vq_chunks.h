@@ -145,6 +145,8 @@ class ItemChunks {
     std::memcpy(&item, m_Bytes.At(index * sizeof item), sizeof item);
     return item;
   }
+  // The last item pushed; the list is not empty.
+  T Back() const { return At(Size() - 1); }
   // Overwrites an item already pushed.
   void Set(size_t index, T item) { std::memcpy(m_Bytes.At(index * sizeof item), &item, sizeof item); }
   // Keeps the first `items`; never allocates.

@@ -1,5 +1,6 @@
 #include "vq_matrix.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -52,15 +53,15 @@ void VQ_LongPtrVectorOwnsData::AddNullEntries(int position, int count, int strid
   if (runs == 1) {
     // The usual growth of one dimension at a time: one insertion, amortised
     // constant when it is at the end, where a grid laid node by node puts
-    // one slot at a time.
-    if (at == m_Slots.size() && stride == 1) {
-      // Grown into all the room its block is given: a huge page takes a
-      // grid's next quarter million slots, not a copy and a new page at
-      // every doubling.
-      if (m_Slots.size() == m_Slots.capacity())
-        m_Slots.reserve(vq_rt::ScatteredRoom(2 * size * sizeof(VQ_Type*), vq_rt::Pages::AtOnce) / sizeof(VQ_Type*));
-      m_Slots.push_back(nullptr);
-    } else m_Slots.insert(m_Slots.begin() + static_cast<std::ptrdiff_t>(at), static_cast<size_t>(stride), nullptr);
+    // one slot at a time. Where the block must grow, it grows into all the
+    // room it is given: a huge page takes a grid's next quarter million
+    // slots, not a copy and a new page at every doubling.
+    const size_t grown = size + static_cast<size_t>(stride);
+    if (grown > m_Slots.capacity())
+      m_Slots.reserve(vq_rt::ScatteredRoom(std::max(grown, 2 * size) * sizeof(VQ_Type*), vq_rt::Pages::AtOnce) /
+                      sizeof(VQ_Type*));
+    if (at == size && stride == 1) m_Slots.push_back(nullptr);
+    else m_Slots.insert(m_Slots.begin() + static_cast<std::ptrdiff_t>(at), static_cast<size_t>(stride), nullptr);
     return;
   }
   Slots grown;

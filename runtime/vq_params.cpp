@@ -192,7 +192,7 @@ void VQ_VarParam::RememberAssigned() {
   // A grid's assignments make an element per node and assign it at once:
   // nothing to remember for the element just made, as the failed
   // transaction destroys it.
-  if (log.depth == 0 || TransactionMark() || (!log.madeElements.Empty() && log.madeElements.At(log.madeElements.Size() - 1) == this)) return;
+  if (log.depth == 0 || TransactionMark() || (!log.madeElements.Empty() && log.madeElements.Back() == this)) return;
   Saved entry{this, HasLayer(kAssigned), 0};
   if (entry.had) {
     XUValue value;
