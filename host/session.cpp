@@ -4,6 +4,7 @@
 #include "vq_error.h"
 #include "vq_inspect.h"
 #include "vq_links.h"
+#include "vq_memory.h"
 #include "vq_recorder.h"
 
 namespace vqhost {
@@ -45,6 +46,31 @@ Factory FindFactory(void* library, const std::string& type) {
   return reinterpret_cast<Factory>(symbol);
 }
 
+// A call into the model library for an instance of `type`: something
+// thrown that is no exception (a model library's `throw 42`) is refused
+// naming the type, where it would abort the host. The driver does the same
+// for each model's hooks.
+template <class Call>
+void IntoLibrary(const std::string& type, const char* what, Call call) {
+  try {
+    call();
+  } catch (const std::exception&) {
+    throw;
+  } catch (...) {
+    vq_rt::RaiseForeignThrow(type, what);
+  }
+}
+
+// A new instance of the type from its factory; null where the factory made
+// none for a reason other than memory, which runs out as std::bad_alloc.
+HeldInstance Make(void* library, const std::string& type) {
+  const vq_rt::HeapRefusalWatch watch;
+  HeldInstance made;
+  IntoLibrary(type, "the factory", [&] { made.reset(FindFactory(library, type)()); });
+  if (made == nullptr) watch.ThrowIfRefused();
+  return made;
+}
+
 // Creates an instance for every reference of the root to a type of the
 // library and links it, as a model would hold it. A reference to a runtime
 // type (a section's MINNODECOUNT) is nothing the library reads; it stays
@@ -55,7 +81,7 @@ void LinkReferences(void* library, VQ_ModelType& root) {
     if (reference == nullptr || reference->LinkedIfAny() != nullptr) continue;
     const std::string type = vq_rt::SignatureName(reference->ExternalTypeName());
     if (vq_rt::FindSymbol(library, (type + "Factory").c_str()) == nullptr) continue;
-    HeldInstance target(FindFactory(library, type)());
+    HeldInstance target = Make(library, type);
     if (target == nullptr) throw VQ_Error("no instance could be made for " + reference->DisplayName());
     reference->Link(target.get());
   }
@@ -100,10 +126,12 @@ Session::Session(const Options& options) {
   std::string type = options.type.empty() ? kDefaultType : options.type;
   if (vq_rt::FindSymbol(library, (type + "Factory").c_str()) == nullptr)
     throw VQ_Error(UnknownType(library, type, options));
-  m_Root.reset(FindFactory(library, type)());
+  m_Root = Make(library, type);
   if (m_Root == nullptr) throw VQ_Error("no instance of " + type + " could be made");
   LinkReferences(library, *m_Root);
-  for (const auto& [propertyPath, text] : options.sets) vq_rt::SetUserValueAtPath(*m_Root, propertyPath, text);
+  IntoLibrary(type, "a hook called for a user value", [&] {
+    for (const auto& [propertyPath, text] : options.sets) vq_rt::SetUserValueAtPath(*m_Root, propertyPath, text);
+  });
   m_Driver = std::make_unique<vq_rt::Driver>(*m_Root);
   m_Frames = RunRecordingFrames(*m_Driver, *m_Root);
 }

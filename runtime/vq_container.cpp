@@ -136,6 +136,7 @@ int VQ_ModelType::SetUpEquations() {
   state.countOpen = false;
   state.localEqnCountSet = false;
   state.countRefusal.clear();
+  state.lastGroupBeforeCount = m_stLastGroup;
   int result = state.base.overrideSetUp ? state.base.setUp : 0;
   if (vq_rt::Recording(vq_rt::EventKind::SetUpEquations)) vq_rt::RecordCall(vq_rt::EventKind::SetUpEquations, this).Numbers(result);
   return result;
@@ -155,10 +156,10 @@ namespace {
 [[gnu::noinline]] void SetGroupLimitsAtLength(VQ_ModelType& model, int group) {
   vq_rt::ContainerState& state = model.State();
   if (vq_rt::KeepCountedEquations::Active()) {
-    state.countedReferences.StartKeptEquation();
+    state.countedReferences.StartKeptEquation(group);
     state.counted.push_back(group, state.countedReferences.size());
   } else {
-    state.countedReferences.StartEquation();
+    state.countedReferences.StartEquation(group);
     state.counted.Count();
   }
   state.countOpen = true;
@@ -174,7 +175,7 @@ void VQ_ModelType::SetGroupLimits(int group) {
   if (state == nullptr || group > m_stLastGroup || vq_rt::KeepCountedEquations::Active()) [[unlikely]]
     return SetGroupLimitsAtLength(*this, group);
   state->counted.Count();
-  state->countedReferences.StartEquation();
+  state->countedReferences.StartEquation(group);
   state->countOpen = true;
   if (vq_rt::Recording(vq_rt::EventKind::SetGroupLimits)) [[unlikely]]
     return RecordGroupLimits(*this, group);
@@ -231,7 +232,7 @@ void VQ_ModelType::AddEquation(const char* name, int& counter, int group) {
   if (state == nullptr || name == nullptr || !state->RecentNameId(name, nameId) ||
       !state->emitted.AppendToRun(nameId, group, counter, state->stream.Size())) [[unlikely]]
     return AddEquationAtLength(*this, name, counter, group);
-  state->stream.StartEquation();
+  state->stream.StartEquation(group);
   state->openEquation = counter++;
   if (vq_rt::Recording(vq_rt::EventKind::AddEquation)) [[unlikely]]
     return RecordEquation(*this, name, counter - 1, group);

@@ -8,6 +8,22 @@
 
 namespace vq_rt {
 
+namespace {
+// A model's hook, called as the runtime calls it. Something thrown that is
+// no exception (a model library's `throw 42`) is refused naming the model,
+// rather than passing through a host that can only abort on it.
+template <class Call>
+auto Hook(const VQ_ModelType& model, const char* name, Call call) {
+  try {
+    return call();
+  } catch (const std::exception&) {
+    throw;
+  } catch (...) {
+    RaiseForeignThrow(model.DisplayName(), name);
+  }
+}
+}  // namespace
+
 Driver::Driver(VQ_ModelType& root, DriveOptions options) : m_Root(root), m_Options(options) {}
 Driver::~Driver() = default;
 
@@ -29,7 +45,7 @@ void Driver::Collect() {
 
 void Driver::SetDims() {
   Collect();
-  for (VQ_ModelType* model : m_Models) model->SetDims();
+  for (VQ_ModelType* model : m_Models) Hook(*model, "SetDims", [&] { model->SetDims(); });
 }
 
 // One transaction over every model: a refusal by any of them puts back what
@@ -37,7 +53,8 @@ void Driver::SetDims() {
 void Driver::ExecuteAssignments() {
   Collect();
   VQ_AssignmentTransaction transaction;
-  for (VQ_ModelType* model : m_Models) model->ExecuteAssignments(m_Options.assignA, m_Options.assignB);
+  for (VQ_ModelType* model : m_Models)
+    Hook(*model, "ExecuteAssignments", [&] { return model->ExecuteAssignments(m_Options.assignA, m_Options.assignB); });
   transaction.Commit();
 }
 
@@ -48,7 +65,7 @@ void Driver::SetUpEquations() {
   m_NonZeros = 0;
   VQ_StrictLookups strict;
   for (VQ_ModelType* model : m_Models) {
-    int result = model->SetUpEquations();
+    int result = Hook(*model, "SetUpEquations", [&] { return model->SetUpEquations(); });
     ContainerState& state = model->State();
     if (result < 0 && !state.countRefusal.empty()) Raise("%s", state.countRefusal.c_str());
     if (result < 0) Raise("%s: the counting pass failed (status %d)", model->DisplayName().c_str(), result);
@@ -67,7 +84,7 @@ void Driver::JacPattern() {
     PatternWindow window(*model, state.countedReferences.size());
     // The count is known: the records grow once, not by doubling and copying.
     if (counted > 0) state.emitted.reserve(static_cast<size_t>(counted));
-    int counter = model->JacPattern(window.p(), window.q(), nullptr);
+    int counter = Hook(*model, "JacPattern", [&] { return model->JacPattern(window.p(), window.q(), nullptr); });
     int emitted = static_cast<int>(model->State().emitted.size());
     if (counter - first != counted || emitted != counted)
       Raise("%s: the emission pass gave %d equations where the counting pass counted %d",
@@ -93,9 +110,11 @@ void CountAgainKeepingEquations(VQ_ModelType& model) {
     }
   } restore;
   Recorder::Enable(false);
+  // Its levels take the group bases they took the first time.
+  VQ_ModelType::m_stLastGroup = model.State().lastGroupBeforeCount;
   KeepCountedEquations keep;
   VQ_StrictLookups strict;
-  if (model.SetUpEquations() < 0 || !model.State().counted.HasRecords())
+  if (Hook(model, "SetUpEquations", [&] { return model.SetUpEquations(); }) < 0 || !model.State().counted.HasRecords())
     Raise("%s: the emission pass referred to other variables than the counting pass registered",
           model.DisplayName().c_str());
 }
@@ -117,7 +136,7 @@ void CountAgainKeepingEquations(VQ_ModelType& model) {
   size_t references = 0;
   for (; k < equations; ++k) {
     const EmittedEquation equation = state.emitted[k];
-    digest = WithEquation(digest);
+    digest = WithEquation(digest, equation.group);
     references = 0;
     StreamToken token;
     for (Stream::Reader read(state.stream, equation.firstToken, equation.firstToken + state.StreamLength(equation));
@@ -131,7 +150,12 @@ void CountAgainKeepingEquations(VQ_ModelType& model) {
   }
   if (k == equations) k = equations - 1;  // all but the digest's remaining bits agree: the last one
   const EmittedEquation equation = state.emitted[k];
-  const size_t registered = state.ReferenceCount(state.counted[k]);
+  const CountedEquation counted = state.counted[k];
+  if (equation.group != counted.group)
+    Raise("%s: equation %s (number %zu of the emission pass) is in group %d where the counting pass registered it "
+          "in group %d",
+          model.DisplayName().c_str(), state.EquationName(equation), k + 1, equation.group, counted.group);
+  const size_t registered = state.ReferenceCount(counted);
   if (references != registered)
     Raise("%s: equation %s (number %zu of the emission pass) refers to %zu variables where the counting pass "
           "registered %zu for it",

@@ -47,8 +47,8 @@ class KYV_API Driver {
 };
 
 // After a model's two passes: VQ_Error naming the first equation whose
-// references the emission pass gave otherwise than the counting pass
-// registered them (other variables, another order or another number).
+// group or references the emission pass gave otherwise than the counting
+// pass registered them (other variables, another order or another number).
 KYV_API void CheckPairing(VQ_ModelType& model);
 
 }  // namespace vq_rt

@@ -279,12 +279,12 @@ class KYV_API ReferenceDigest {
   }
   size_t size() const { return m_Count; }
   uint64_t Digest() const { return m_Digest; }
-  // The next references belong to a new equation.
-  void StartEquation() { m_Digest = reference_digest::WithEquation(m_Digest); }
+  // The next references belong to a new equation, in `group`.
+  void StartEquation(int group) { m_Digest = reference_digest::WithEquation(m_Digest, group); }
   // And the equation before is kept.
-  void StartKeptEquation() {
+  void StartKeptEquation(int group) {
     m_Ends.Push(reference_digest::Kept(m_Digest));
-    StartEquation();
+    StartEquation(group);
   }
   void Add(const void* variable) {
     m_Digest = reference_digest::WithReference(m_Digest, variable);
@@ -328,7 +328,7 @@ struct KYV_API ContainerState {
   // An equation starts with no tokens, at the stream's end.
   void StartEquation(uint32_t nameId, int group, int index) {
     emitted.Append(nameId, group, index, stream.Size());
-    stream.StartEquation();
+    stream.StartEquation(group);
     openEquation = index;
   }
   // These take an equation of `emitted` or `counted`.
@@ -358,6 +358,7 @@ struct KYV_API ContainerState {
   int localEqnCount = 0;
   bool localEqnCountSet = false;
   std::string countRefusal;  // why the last counting pass refused, if it did
+  int lastGroupBeforeCount = 0;  // the group its levels took their bases from
 
   // Emission pass.
   Stream stream;

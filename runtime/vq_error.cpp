@@ -1,7 +1,12 @@
 #include "vq_error.h"
 
+#include <cxxabi.h>
+
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
 #include <vector>
 
 VQ_Error::VQ_Error(const std::string& message) : std::runtime_error(message) {}
@@ -82,6 +87,17 @@ std::string UserText(const std::string& text, bool quoted) {
   size_t cut = kUserTextLimit;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
   return Escape(std::string_view(text).substr(0, cut), true, quoted) + "...";
+}
+
+void RaiseForeignThrow(const std::string& who, const char* what) {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  std::string name = type != nullptr ? type->name() : "an unknown type";
+  int status = 0;
+  const std::unique_ptr<char, void (*)(void*)> readable(
+      type != nullptr ? abi::__cxa_demangle(type->name(), nullptr, nullptr, &status) : nullptr, std::free);
+  if (readable != nullptr && status == 0) name = readable.get();
+  Raise("%s: %s threw a value of type %s, which is not an exception (std::exception)", who.c_str(), what,
+        name.c_str());
 }
 
 void Raise(const char* format, ...) {

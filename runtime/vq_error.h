@@ -20,6 +20,11 @@ namespace vq_rt {
 // control characters in it are written as escapes.
 [[noreturn]] KYV_API void Raise(const char* format, ...) KYV_PRINTF(1, 2);
 
+// Called in a handler of something thrown that is not a std::exception (a
+// model library's `throw 42`): raises VQ_Error saying that `who`'s `what`
+// threw a value of that type.
+[[noreturn]] KYV_API void RaiseForeignThrow(const std::string& who, const char* what);
+
 // Text a user gave, as a message quotes it: cut after kUserTextLimit bytes
 // (marked with "..."), a backslash written as \\, control characters and
 // bytes that are not UTF-8 as escapes (\n, \t, \r, \xNN), and, for text

@@ -93,7 +93,9 @@ VQ_Type* VQ_VirtualBase::AddProperty(VQ_Container* owner, const char* name, cons
 }
 
 VQ_Type* VQ_VirtualBase::LinkDefault() {
+  const vq_rt::HeapRefusalWatch watch;
   VQ_Type* instance = NewDefaultVirtual();
+  if (instance == nullptr) watch.ThrowIfRefused();
   if (instance == nullptr)
     vq_rt::Raise("%s: no instance of \"%s\" could be made", DisplayName().c_str(),
                  VirtualBaseType() ? vq_rt::SignatureName(VirtualBaseType()).c_str() : "(unknown type)");

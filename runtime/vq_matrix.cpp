@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "vq_error.h"
+#include "vq_memory.h"
 #include "vq_recorder.h"
 
 namespace {
@@ -200,7 +201,9 @@ VQ_Type* VQ_Matrix::AddElement() {
     }
   }
   if (m_Elements[m_CurrentOffset] != nullptr) return m_Elements[m_CurrentOffset];
+  const vq_rt::HeapRefusalWatch watch;
   VQ_Type* element = NewElement();
+  if (element == nullptr) watch.ThrowIfRefused();
   if (element == nullptr) vq_rt::Raise("%s%s: no element could be made", DisplayName().c_str(), indexText().c_str());
   if (!numeric || !element->AttachAsElement(this, numbers, m_Dimensions))
     element->AttachAsElement(this, indexText().c_str());

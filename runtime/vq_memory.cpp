@@ -404,6 +404,8 @@ HeapStats GetHeapStats() {
                    g_frees.load() + pooledFrees, g_refused.load(), g_mappedBytes.load()};
 }
 
+long long HeapRefusals() { return g_refused.load(std::memory_order_relaxed); }
+
 void RefuseAllocations(int count, long long after) {
   std::lock_guard<std::mutex> lock(g_refusalLock);
   g_refuseNext = count < 0 ? 0 : count;
@@ -414,19 +416,22 @@ void RefuseAllocations(int count, long long after) {
 std::atomic<std::uint32_t> g_singleColumnsForgotten{0};
 
 namespace {
-// Under g_columnLock. Never destroyed: objects may outlive the runtime's
-// static data at exit.
+// Under g_columnLock. Made by the first NewColumn, never destroyed: objects
+// may outlive the runtime's static data at exit. Only NewColumn makes it, so
+// that taking a column back (in a destructor, perhaps while memory is
+// exhausted) allocates nothing.
+std::unordered_map<const void*, int>* g_singleColumns = nullptr;
 std::unordered_map<const void*, int>& SingleColumns() {
-  static auto* const columns = new std::unordered_map<const void*, int>;
-  return *columns;
+  if (g_singleColumns == nullptr) g_singleColumns = new std::unordered_map<const void*, int>;
+  return *g_singleColumns;
 }
 }  // namespace
 
 int NewColumn(const void* object) {
   std::lock_guard<std::mutex> lock(g_columnLock);
   if (g_singlesUsed == kPageColumns) {
-    auto* objects = g_nextPage >= 0 ? static_cast<const void**>(std::calloc(kPageColumns, sizeof(void*))) : nullptr;
-    if (objects == nullptr) Raise("the equation pattern has no column left for another variable");
+    if (g_nextPage < 0) Raise("the equation pattern has no column left for another variable");
+    auto* objects = new const void*[kPageColumns]();
     g_pages[g_nextPage] = objects;
     g_singlesPage = g_nextPage--;
     g_singlesUsed = 0;
@@ -439,7 +444,8 @@ int NewColumn(const void* object) {
 
 void ForgetColumn(const void* object) {
   std::lock_guard<std::mutex> lock(g_columnLock);
-  auto& columns = SingleColumns();
+  if (g_singleColumns == nullptr) return;
+  auto& columns = *g_singleColumns;
   const auto found = columns.find(object);
   if (found == columns.end()) return;
   g_pages[found->second >> kPageBits][found->second & (kPageColumns - 1)] = nullptr;
@@ -449,7 +455,8 @@ void ForgetColumn(const void* object) {
 
 int SingleColumn(const void* object) {
   std::lock_guard<std::mutex> lock(g_columnLock);
-  const auto& columns = SingleColumns();
+  if (g_singleColumns == nullptr) return -1;
+  const auto& columns = *g_singleColumns;
   const auto found = columns.find(object);
   return found == columns.end() ? -1 : found->second;
 }

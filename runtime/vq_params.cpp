@@ -136,7 +136,7 @@ VQ_AssignmentTransaction::~VQ_AssignmentTransaction() {
   // Every one of them lives: a parameter that goes takes itself off the list.
   for (const Saved& entry : ended.saved) entry.param->SetTransactionMark(false);
   if (m_Committed) return;
-  const XUValue none;
+  XUValue none;
   for (auto it = ended.saved.rbegin(); it != ended.saved.rend(); ++it)
     it->param->RestoreAssigned(it->had, it->had ? ended.values[it->value] : none);
   // Latest first: an element made inside another goes before it does.
@@ -182,8 +182,8 @@ void VQ_AssignmentTransaction::Forget(const VQ_Matrix& array) {
   Log().DropRuns([&](const MadeRun& run) { return run.array == &array; });
 }
 
-void VQ_VarParam::RestoreAssigned(bool had, const XUValue& value) {
-  if (had) StoreLayer(kAssigned, value);
+void VQ_VarParam::RestoreAssigned(bool had, XUValue& value) noexcept {
+  if (had) RestoreLayer(kAssigned, value);
   else EraseLayer(kAssigned);
 }
 
@@ -444,6 +444,8 @@ void VQ_VarParam::StoreLayer(Layer, const XUValue&) { vq_rt::Raise("%s holds no 
 void VQ_VarParam::EraseLayer(Layer) {}
 bool VQ_VarParam::HasLayer(Layer) const { return false; }
 void VQ_VarParam::ReadLayer(Layer, XUValue& out) const { out.ResetType(XUValue::kNone); }
+// Scalars are stored in place.
+void VQ_VarParam::RestoreLayer(Layer layer, XUValue& saved) noexcept { StoreLayer(layer, saved); }
 
 // ---------------------------------------------------------------------------
 // Scalar parameters.
@@ -537,6 +539,10 @@ void VQ_StringValued::StoreLayer(Layer layer, const XUValue& value) {
   m_Values[layer] = value.AsString();
   SetKindBit(layer, true);
 }
+void VQ_StringValued::RestoreLayer(Layer layer, XUValue& saved) noexcept {
+  saved.SwapString(m_Values[layer]);
+  SetKindBit(layer, true);
+}
 void VQ_StringValued::EraseLayer(Layer layer) { SetKindBit(layer, false); }
 bool VQ_StringValued::HasLayer(Layer layer) const { return KindBit(layer); }
 void VQ_StringValued::ReadLayer(Layer layer, XUValue& out) const {
@@ -575,6 +581,10 @@ VQ_Set& VQ_Set::operator=(const VQ_Set& other) = default;
 VQ_Set::~VQ_Set() = default;
 void VQ_Set::StoreLayer(Layer layer, const XUValue& value) {
   m_Values[layer] = VQ_SetValue(value);
+  SetKindBit(layer, true);
+}
+void VQ_Set::RestoreLayer(Layer layer, XUValue& saved) noexcept {
+  m_Values[layer].Swap(saved);
   SetKindBit(layer, true);
 }
 void VQ_Set::EraseLayer(Layer layer) { SetKindBit(layer, false); }

@@ -86,6 +86,9 @@ class KYV_API VQ_VarParam : public VQ_Type {
   virtual void EraseLayer(Layer layer);
   virtual bool HasLayer(Layer layer) const;
   virtual void ReadLayer(Layer layer, XUValue& out) const;
+  // Puts back a value a failed transaction saved, taking it over: an undo
+  // may run while memory is exhausted, so it allocates nothing.
+  virtual void RestoreLayer(Layer layer, XUValue& saved) noexcept;
 
  private:
   friend class VQ_AssignmentTransaction;
@@ -96,7 +99,7 @@ class KYV_API VQ_VarParam : public VQ_Type {
   int NewPatternId();
   void Validate(const XUValue& value) const;
   void RememberAssigned();
-  void RestoreAssigned(bool had, const XUValue& value);
+  void RestoreAssigned(bool had, XUValue& value) noexcept;
 
   // Bounds and units are rare, so they live with the base's rare fields.
   const vq_rt::ParamAttributes* Attributes() const {
@@ -227,6 +230,7 @@ class KYV_API VQ_StringValued : public VQ_VarParam {
   void EraseLayer(Layer layer) override;
   bool HasLayer(Layer layer) const override;
   void ReadLayer(Layer layer, XUValue& out) const override;
+  void RestoreLayer(Layer layer, XUValue& saved) noexcept override;
 
  private:
   const char* Current() const;
@@ -274,6 +278,7 @@ class KYV_API VQ_Set : public VQ_VarParam {
   void EraseLayer(Layer layer) override;
   bool HasLayer(Layer layer) const override;
   void ReadLayer(Layer layer, XUValue& out) const override;
+  void RestoreLayer(Layer layer, XUValue& saved) noexcept override;
 
  private:
   const VQ_SetValue& Current() const;

@@ -73,8 +73,12 @@ constexpr bool IsUsual(int code) { return static_cast<unsigned>(code) < kNumbere
 namespace reference_digest {
 inline constexpr uint64_t kEmpty = 0x243F6A8885A308D3ull;
 inline constexpr uint64_t Mix(uint64_t digest, uint64_t value) { return (digest ^ value) * 0x9E3779B97F4A7C15ull; }
-// An equation starts; a reference to this variable (null for one gone).
-inline constexpr uint64_t WithEquation(uint64_t digest) { return Mix(digest, 0); }
+// An equation in a group starts (so the two passes must agree on its group
+// too; no variable's address mixes in the same value); a reference to this
+// variable (null for one gone).
+inline constexpr uint64_t WithEquation(uint64_t digest, int group) {
+  return Mix(digest, ~static_cast<uint64_t>(static_cast<uint32_t>(group)));
+}
 inline uint64_t WithReference(uint64_t digest, const void* variable) {
   return Mix(digest, static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(variable)) + 1);
 }
@@ -113,10 +117,10 @@ class KYV_API Stream {
  public:
   Stream();
   void Clear();
-  // The next tokens belong to a new equation.
-  void StartEquation() {
+  // The next tokens belong to a new equation, in `group`.
+  void StartEquation(int group) {
     m_LastColumn = kFirstPooledColumn;
-    m_Digest = reference_digest::WithEquation(m_Digest);
+    m_Digest = reference_digest::WithEquation(m_Digest, group);
   }
   // Of the references so far (see reference_digest).
   uint64_t Digest() const { return m_Digest; }

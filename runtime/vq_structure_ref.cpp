@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "vq_error.h"
+#include "vq_memory.h"
 
 namespace {
 
@@ -55,7 +56,9 @@ VQ_ModelType* VQ_GlobalStructureRefBase::Dereference() {
   }
   if (m_Model != nullptr) return Checked(m_Model, "the instance it was given");
   if (m_Dummy == nullptr) {
+    const vq_rt::HeapRefusalWatch watch;
     m_Dummy = CreateDummyInstance();
+    if (m_Dummy == nullptr) watch.ThrowIfRefused();
     if (m_Dummy == nullptr) vq_rt::Raise("%s: no dummy structure instance could be made", DisplayName().c_str());
   }
   return m_Dummy;

@@ -97,6 +97,8 @@ class KYV_API XUValue {
 
   bool Equals(const XUValue& other) const;
   void Swap(XUValue& other) noexcept;
+  // Exchanges the string value with `text`, copying nothing.
+  void SwapString(std::string& text) noexcept { m_Str.swap(text); }
 
  protected:
   // Replaces the contents with the one run lo to hi (lo <= hi).

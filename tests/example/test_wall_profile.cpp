@@ -128,6 +128,16 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
       {{"TwoGroupsPerEquation", "--library", BRANTEL_FAULTY_LIBRARY, "--format", "json"},
        "TWOGROUPSPEREQUATION: class level TWOGROUPSPEREQUATION counted 2 equations with 4 SetGroupLimits calls; "
        "every equation needs one of its own, before its AddNonZero calls"},
+      {{"secondgroup", "--library", BRANTEL_FAULTY_LIBRARY},
+       "SECONDGROUP: equation VQ_Eqn1 (number 1 of the emission pass) is in group 2 where the counting pass "
+       "registered it in group 1"},
+      {{"groupzero", "--library", BRANTEL_FAULTY_LIBRARY},
+       "GROUPZERO: equation VQ_Eqn1 (number 1 of the emission pass) is in group 0 where the counting pass "
+       "registered it in group 1"},
+      {{"throwingconstructor", "--library", BRANTEL_FAULTY_LIBRARY},
+       "THROWINGCONSTRUCTOR: the factory threw a value of type int, which is not an exception (std::exception)"},
+      {{"throwingcount", "--library", BRANTEL_FAULTY_LIBRARY},
+       "THROWINGCOUNT: SetUpEquations threw a value of type int, which is not an exception (std::exception)"},
       {{"swappedreferences", "--library", BRANTEL_FAULTY_LIBRARY},
        "SWAPPEDREFERENCES: equation VQ_Eqn1 (number 1 of the emission pass) refers to other variables, or to them "
        "in another order, than the counting pass registered for it"},

@@ -635,6 +635,34 @@ TEST(Host, OutOfMemoryIsAnError) {
   EXPECT_EQ(r.err, "vqhost: out of memory\n");
 }
 
+// However little memory a model that runs without a limit is given, it ends
+// with its report or with "out of memory": never by a signal, and never as
+// a refusal of its input. Each runs out at another step: laying a grid of
+// 10^7 nodes and undoing it, and the pattern's columns of a 3D grid, whose
+// variables lie outside the heap's range under a limit.
+TEST(Host, ExhaustedMemoryIsOutOfMemoryWhereverItHappens) {
+  SKIP_UNDER_ADDRESS_SANITIZER();
+  const std::vector<std::string> cube = {"distribution3d", "--set", "XDOMAIN.SPACINGPREFERENCE=0.0102", "--set",
+                                         "YDOMAIN.SPACINGPREFERENCE=0.0102", "--set",
+                                         "ZDOMAIN.SPACINGPREFERENCE=0.0102"};
+  struct Case {
+    std::vector<std::string> args;
+    rlim_t megabytes;
+  } cases[] = {
+      {{"domain", "--set", "MINNODECOUNT=10000000"}, 256},
+      {{"distribution2d", "--set", "XDOMAIN.MINNODECOUNT=3000", "--set", "YDOMAIN.MINNODECOUNT=3000"}, 256},
+      {cube, 256},
+      {cube, 320},
+      {cube, 384},
+  };
+  for (const Case& c : cases) {
+    Result r = RunHost(c.args, {"/dev/null", c.megabytes << 20});
+    SCOPED_TRACE(c.args[0] + " in " + std::to_string(c.megabytes) + " MB");
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << ": " << r.err;
+    if (r.status == 1) EXPECT_EQ(r.err, "vqhost: out of memory\n");
+  }
+}
+
 // What the counts refute is refused before a node is laid: on a grid of
 // 10,000,000 node intervals, each of these is refused (not out of memory)
 // in 512 MB.

@@ -1,8 +1,12 @@
 // A refused allocation anywhere while a model is built, given its user
 // values and driven is a clean error: nothing leaks, and the same instance
-// then drives to exactly what a run without refusals gives.
+// then drives to exactly what a run without refusals gives. So is memory
+// exhausted from some allocation on, for the runtime's own containers too,
+// while the refused pass is undone.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <new>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -16,6 +20,7 @@
 #include "vq_instances.h"
 #include "vq_links.h"
 #include "vq_memory.h"
+#include "support/exhaustible_new.h"
 
 namespace {
 
@@ -128,33 +133,46 @@ TEST_P(FaultInjection, EveryRefusedAllocationIsACleanErrorAndTheInstanceDrivesAs
     ASSERT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << scenario.type << ": a clean run leaks";
     ASSERT_GT(allocations, 0) << scenario.type;
 
-    for (long long k = 1; k <= allocations; ++k) {
-      SCOPED_TRACE(std::string(scenario.type) + ", allocation " + std::to_string(k) + " of " +
-                   std::to_string(allocations) + " refused");
-      {
-        Model model(scenario);
-        const long long refused = vq_rt::GetHeapStats().refused;
-        vq_rt::RefuseAllocations(1, k - 1);
-        std::string error;
-        std::vector<std::string> outcome;
-        try {
-          outcome = model.BuildSetAndDrive();
-        } catch (const VQ_Error& e) {
-          error = e.what();
-        } catch (const std::exception& e) {
-          ADD_FAILURE() << "not the runtime's error: " << e.what();
+    // One allocation refused, or that one and every allocation after it,
+    // the runtime's own included, until the error has reached the caller.
+    struct Refusal {
+      const char* what;
+      int count;
+    };
+    for (const Refusal refusal : {Refusal{"refused", 1}, Refusal{"refused and memory exhausted from then on", INT_MAX}})
+      for (long long k = 1; k <= allocations; ++k) {
+        SCOPED_TRACE(std::string(scenario.type) + ", allocation " + std::to_string(k) + " of " +
+                     std::to_string(allocations) + " " + refusal.what);
+        {
+          Model model(scenario);
+          const long long refused = vq_rt::GetHeapStats().refused;
+          vq_rt::RefuseAllocations(refusal.count, k - 1);
+          exhaustible_new::FailOnceTheHeapRefuses();
+          std::string error;
+          std::vector<std::string> outcome;
+          bool exhausted = false;
+          try {
+            outcome = model.BuildSetAndDrive();
+          } catch (const VQ_Error& e) {
+            error = e.what();
+          } catch (const std::bad_alloc&) {
+            exhausted = true;
+          }
+          exhaustible_new::Disarm();
+          vq_rt::RefuseAllocations(0);
+          const long long refusals = vq_rt::GetHeapStats().refused - refused;
+          if (refusal.count == 1) ASSERT_EQ(refusals, 1) << "the refusal was not reached";
+          else ASSERT_GE(refusals, 1) << "the refusal was not reached";
+          // Running out of memory is no refusal of the model's input.
+          EXPECT_EQ(error, "") << "out of memory reported as a refusal";
+          // A refusal the model absorbs must not change what it gives.
+          if (error.empty() && !exhausted) {
+            EXPECT_EQ(outcome, clean) << "no error, yet another result";
+          }
+          EXPECT_EQ(model.BuildSetAndDrive(), clean) << "after: " << (exhausted ? "out of memory" : error);
         }
-        vq_rt::RefuseAllocations(0);
-        ASSERT_EQ(vq_rt::GetHeapStats().refused, refused + 1) << "the refusal was not reached";
-        // A refusal the model absorbs must not change what it gives.
-        if (error.empty()) {
-          EXPECT_EQ(outcome, clean) << "no error, yet another result";
-        }
-        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-        EXPECT_EQ(model.BuildSetAndDrive(), clean) << "after: " << error;
+        ASSERT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks leaked";
       }
-      ASSERT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks leaked";
-    }
   }
 }
 

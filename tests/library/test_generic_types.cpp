@@ -2,6 +2,8 @@
 // signal and connection models with their derived class levels.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "vq_equations.h"
 #include "vq_instances.h"
 #include "support/recording.h"
@@ -347,7 +349,7 @@ TEST(GlobalStructureReference, ARegisteredNameIsReplacedAndTheInstancesAreHeldWh
 TEST(GlobalStructureReference, ADummyThatCannotBeMadeIsAnError) {
   StructureReference reference;
   vq_rt::RefuseAllocations(1);
-  EXPECT_THROW(*reference, VQ_Error);
+  EXPECT_THROW(*reference, std::bad_alloc);
   EXPECT_EQ((*reference).PropertyCount(), 2);  // made on the next use
 }
 

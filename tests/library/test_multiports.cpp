@@ -2,6 +2,8 @@
 // runtime's running index; a find never makes a port.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <climits>
 #include <typeinfo>
 
@@ -141,7 +143,7 @@ TEST(Multiports, APortThatCannotBeMadeLeavesNoConnection) {
   ControlMultiport multiport;
   multiport.Connect("kept", 0);
   vq_rt::RefuseAllocations(1);
-  EXPECT_THROW(multiport.CreateConnectionPort("lost", 0), VQ_Error);
+  EXPECT_THROW(multiport.CreateConnectionPort("lost", 0), std::bad_alloc);
   EXPECT_EQ(Names(multiport), "kept");
   EXPECT_EQ(multiport.FindConnectionPort("lost"), nullptr);
   EXPECT_EQ(multiport.PortCount(false), 2);

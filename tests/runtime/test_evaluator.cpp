@@ -318,7 +318,7 @@ TEST_F(StreamEvaluation, EachEquationReadsBackFromItsOwnStart) {
   std::vector<size_t> starts;
   for (const auto& references : equations) {
     starts.push_back(s.Size());
-    s.StartEquation();
+    s.StartEquation(1);
     s.AddOperator(EOp_Code1);
     for (VQ_VarParam* reference : references) s.AddReference(reference);
   }

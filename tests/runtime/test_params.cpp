@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "vq_format.h"
 #include "vq_memory.h"
 #include "vq_recorder.h"
+#include "support/exhaustible_new.h"
 
 namespace {
 
@@ -215,6 +217,30 @@ TEST(Variables, AColumnOfNoVariableLeadsToNone) {
   if (vq_rt::g_slabArena.Holds(middle, offset)) {  // the heap pools here, and gave that slab back
     EXPECT_EQ(vq_rt::ObjectAtColumn(column), nullptr);
   }
+}
+
+// Columns for variables outside the heap's range come in pages: a page that
+// cannot be had is memory exhausted, not a pattern out of columns, and the
+// variable gets its column once memory is there again.
+TEST(Variables, APageOfColumnsThatCannotBeHadIsOutOfMemory) {
+  std::vector<char> objects(size_t{1} << 17);
+  size_t used = 0;
+  // Takes columns up to the last of a page.
+  while ((vq_rt::NewColumn(&objects[used++]) & ((1 << 17) - 1)) != (1 << 17) - 1) ASSERT_LT(used, objects.size());
+  const void* next = &objects[used];
+  exhaustible_new::FailFrom(size_t{1} << 19);
+  try {
+    vq_rt::NewColumn(next);
+    ADD_FAILURE() << "a column without a page";
+  } catch (const std::bad_alloc&) {
+  } catch (const VQ_Error& error) {
+    ADD_FAILURE() << error.what();
+  }
+  exhaustible_new::Disarm();
+  EXPECT_EQ(vq_rt::SingleColumn(next), -1);
+  const int column = vq_rt::NewColumn(next);
+  EXPECT_EQ(vq_rt::ObjectAtColumn(column), next);
+  for (size_t i = 0; i <= used; ++i) vq_rt::ForgetColumn(&objects[i]);
 }
 
 // A variable inside a heap block, not at its start, is not the block's

@@ -1,7 +1,9 @@
 // Two types whose counting passes break the rule that every counted
 // equation opens with its own SetGroupLimits: one calls it once for the
 // whole loop, the other twice per equation. A third emits its equation's
-// references in another order than it registered them.
+// references in another order than it registered them, two more its
+// equation in another group than they counted it in. Two throw what is no
+// exception: from the constructor the factory runs, and from a hook.
 #include "vq_module_frame.h"
 
 namespace {
@@ -79,6 +81,66 @@ class VQ_SWAPPEDREFERENCES : public VQ_GeneratedLevel<VQ_SWAPPEDREFERENCES, VQ_G
   VQ_REALVARIABLE Y;
 };
 
+// One equation, counted in the type's first group and emitted in `kEmitted`
+// past the base (the group before the first: group 0 for a root).
+template <class Self, int kEmitted>
+class OtherGroup : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
+ public:
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    this->Register(X, "X");
+  }
+  int CountOwnEquations(int& count) {
+    this->SetGroupLimits(this->m_GroupBase + 1);
+    ++count;
+    this->AddNonZero(X);
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    this->AddEquation("VQ_Eqn1", counter, this->m_GroupBase + kEmitted);
+    VQ_ModelExtensions& stream = *this;
+    stream.AddTerm(X, p, q, counter - 1);
+  }
+  VQ_REALVARIABLE X;
+};
+
+class VQ_SECONDGROUP : public OtherGroup<VQ_SECONDGROUP, 2> {
+ public:
+  static const char* VQ_ContainerId() { return "Model SECONDGROUP\tV8.4"; }
+  explicit VQ_SECONDGROUP(bool bConstruct = true) {
+    if (bConstruct) Construct();
+  }
+};
+
+class VQ_GROUPZERO : public OtherGroup<VQ_GROUPZERO, 0> {
+ public:
+  static const char* VQ_ContainerId() { return "Model GROUPZERO\tV8.4"; }
+  explicit VQ_GROUPZERO(bool bConstruct = true) {
+    if (bConstruct) Construct();
+  }
+};
+
+class VQ_THROWINGCONSTRUCTOR : public VQ_GeneratedLevel<VQ_THROWINGCONSTRUCTOR, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model THROWINGCONSTRUCTOR\tV8.4"; }
+  explicit VQ_THROWINGCONSTRUCTOR(bool bConstruct = true) {
+    if (bConstruct) throw 42;
+  }
+};
+
+class VQ_THROWINGCOUNT : public VQ_GeneratedLevel<VQ_THROWINGCOUNT, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model THROWINGCOUNT\tV8.4"; }
+  explicit VQ_THROWINGCOUNT(bool bConstruct = true) {
+    if (bConstruct) Construct();
+  }
+  int CountOwnEquations(int&) { throw 42; }
+};
+
+BRANTEL_EXPORT_TYPE(GROUPZERO)
 BRANTEL_EXPORT_TYPE(ONEGROUPPERLOOP)
+BRANTEL_EXPORT_TYPE(SECONDGROUP)
 BRANTEL_EXPORT_TYPE(SWAPPEDREFERENCES)
+BRANTEL_EXPORT_TYPE(THROWINGCONSTRUCTOR)
+BRANTEL_EXPORT_TYPE(THROWINGCOUNT)
 BRANTEL_EXPORT_TYPE(TWOGROUPSPEREQUATION)

@@ -1,0 +1,45 @@
+#include "support/exhaustible_new.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "vq_memory.h"
+
+namespace {
+enum class Mode { Off, OnceTheHeapRefuses, FromSize };
+Mode g_mode = Mode::Off;
+long long g_heapRefusals = 0;
+std::size_t g_failFrom = 0;
+
+void* Take(std::size_t bytes) {
+  if (g_mode == Mode::OnceTheHeapRefuses && vq_rt::HeapRefusals() != g_heapRefusals) return nullptr;
+  if (g_mode == Mode::FromSize && bytes >= g_failFrom) return nullptr;
+  return std::malloc(bytes == 0 ? 1 : bytes);
+}
+}  // namespace
+
+namespace exhaustible_new {
+void FailOnceTheHeapRefuses() {
+  g_heapRefusals = vq_rt::HeapRefusals();
+  g_mode = Mode::OnceTheHeapRefuses;
+}
+void FailFrom(std::size_t bytes) {
+  g_failFrom = bytes;
+  g_mode = Mode::FromSize;
+}
+void Disarm() { g_mode = Mode::Off; }
+}  // namespace exhaustible_new
+
+void* operator new(std::size_t bytes) {
+  if (void* block = Take(bytes)) return block;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t bytes) { return operator new(bytes); }
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return Take(bytes); }
+void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept { return Take(bytes); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }

@@ -1,0 +1,14 @@
+#pragma once
+// A program's global operator new that can be made to fail: memory
+// exhausted for the runtime's own containers as for the models' objects.
+#include <cstddef>
+
+namespace exhaustible_new {
+// From the moment the runtime heap next refuses an allocation, every
+// operator new fails too.
+void FailOnceTheHeapRefuses();
+// Every operator new of at least `bytes` bytes fails: room for small blocks
+// is left, as in an address space that is nearly full.
+void FailFrom(std::size_t bytes);
+void Disarm();
+}  // namespace exhaustible_new
