@@ -148,7 +148,9 @@ void VQ_DISTRIBUTION2D::Construct() {
   Register(IDXDY, "IDXDY", "integral of distributed variable wrt x and y");
 }
 
+// Grids too large together are refused before either domain lays one.
 void VQ_DISTRIBUTION2D::BindArrays() {
+  if (const brantel::GridFault fault = brantel::walk::PlannedCapFault({&XDOMAIN, &YDOMAIN})) fault.Raise();
   (*VALUE).SetDim(VQ_VALUE_SET1, VQ_VALUE_SET2);
   DDX.SetDim(VQ_DDX_SET1, VQ_DDX_SET2);
   DDY.SetDim(VQ_DDY_SET1, VQ_DDY_SET2);

@@ -250,7 +250,9 @@ void VQ_DISTRIBUTION3D::Construct() {
   Register(IDXDYDZ, "IDXDYDZ", "integral of distributed variable wrt x, y and z");
 }
 
+// Grids too large together are refused before any domain lays one.
 void VQ_DISTRIBUTION3D::BindArrays() {
+  if (const brantel::GridFault fault = brantel::walk::PlannedCapFault({&XDOMAIN, &YDOMAIN, &ZDOMAIN})) fault.Raise();
   (*VALUE).SetDim(VQ_VALUE_SET1, VQ_VALUE_SET2, VQ_VALUE_SET3);
   DDX.SetDim(VQ_DDX_SET1, VQ_DDX_SET2, VQ_DDX_SET3);
   DDY.SetDim(VQ_DDY_SET1, VQ_DDY_SET2, VQ_DDY_SET3);

@@ -1,5 +1,7 @@
 #include "vq_walk.h"
 
+#include "vq_grid_plan.h"
+
 #include <climits>
 
 namespace brantel::walk {
@@ -31,33 +33,55 @@ GridFault UnsuitableGrid(VQ_DOMAIN& domain) {
   return {};
 }
 
+namespace {
+
 // Every array of a distribution spans the nodes of its domains together:
 // their product may not pass the nodes of the largest grid of one domain.
-// The domain with the most nodes answers for it, through the input that
-// gave its largest section its nodes.
-GridFault CheckDomains(Subject& subject, int axes) {
-  for (int axis = 0; axis < axes; ++axis)
-    if (GridFault fault = UnsuitableGrid(subject.Domain(axis))) return fault;
+// The domain with the most nodes answers for it, through the input
+// `sourceOf(axis)` names.
+template <class SourceOf>
+GridFault CapFault(const long long* endNodes, int axes, SourceOf sourceOf) {
   long long nodes = 1;
   int largest = 0;
   for (int axis = 0; axis < axes; ++axis) {
-    const long long along = subject.Domain(axis).ENDNODE.v() + 1LL;
-    nodes *= along;  // each at most kMaxEndNode + 1: no overflow over three axes
-    if (along > subject.Domain(largest).ENDNODE.v() + 1LL) largest = axis;
+    nodes *= endNodes[axis] + 1;  // each at most kMaxEndNode + 1: no overflow over three axes
+    if (endNodes[axis] > endNodes[largest]) largest = axis;
   }
   if (nodes <= kMaxNodes) return {};
-  VQ_DOMAIN& domain = subject.Domain(largest);
-  const long long others = nodes / (domain.ENDNODE.v() + 1LL);
-  const VQ_VarParam* source = &domain.ENDNODE;
-  if (!domain.ENDNODE.HasUserValue()) {
+  const long long others = nodes / (endNodes[largest] + 1);
+  return Fault(*sourceOf(largest), "takes the distribution to %lld nodes over its domains, more than the %lld a "
+               "distribution may have: beside the %lld nodes of the others its domain may have at most %lld node "
+               "intervals", nodes, kMaxNodes, others, kMaxNodes / others - 1);
+}
+
+}  // namespace
+
+GridFault CheckDomains(Subject& subject, int axes) {
+  for (int axis = 0; axis < axes; ++axis)
+    if (GridFault fault = UnsuitableGrid(subject.Domain(axis))) return fault;
+  long long endNodes[Subject::kAxes];
+  for (int axis = 0; axis < axes; ++axis) endNodes[axis] = subject.Domain(axis).ENDNODE.v();
+  return CapFault(endNodes, axes, [&](int axis) -> const VQ_VarParam* {
+    VQ_DOMAIN& domain = subject.Domain(axis);
+    if (domain.ENDNODE.HasUserValue()) return &domain.ENDNODE;
     VQ_SECTIONDATAMODEL* widest = &(*domain.SECTION)(1);
     for (int s = 2; s <= (*domain.NUMSECTIONS).v(); ++s)
       if ((*domain.SECTION)(s).NODECOUNT.v() > widest->NODECOUNT.v()) widest = &(*domain.SECTION)(s);
-    source = &NodeCountSource(domain, *widest);
+    return &NodeCountSource(domain, *widest);
+  });
+}
+
+GridFault PlannedCapFault(std::initializer_list<VQ_External<VQ_DOMAIN>*> domains) {
+  long long endNodes[Subject::kAxes];
+  GridPlan plans[Subject::kAxes];
+  int axes = 0;
+  for (VQ_External<VQ_DOMAIN>* reference : domains) {
+    auto* domain = dynamic_cast<VQ_DOMAIN*>(reference->LinkedIfAny());
+    if (domain == nullptr || !PlanGrid(*domain, plans[axes])) return {};
+    endNodes[axes] = plans[axes].endNode;
+    ++axes;
   }
-  return Fault(*source, "takes the distribution to %lld nodes over its domains, more than the %lld a distribution "
-               "may have: beside the %lld nodes of the others its domain may have at most %lld node intervals",
-               nodes, kMaxNodes, others, kMaxNodes / others - 1);
+  return CapFault(endNodes, axes, [&](int axis) -> const VQ_VarParam* { return plans[axis].source; });
 }
 
 }  // namespace brantel::walk

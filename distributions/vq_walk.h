@@ -649,6 +649,11 @@ GridFault UnsuitableGrid(VQ_DOMAIN& domain);
 // The same over the distribution's domains (axes of them, x first), and
 // more nodes over all of them than a distribution may have.
 GridFault CheckDomains(Subject& subject, int axes);
+// More nodes than a distribution may have over the grids its domains'
+// inputs give, told before any of them is laid (x first); nothing where a
+// domain is not linked or would refuse its inputs itself, or where its grid
+// cannot be told before it is laid: CheckDomains judges those once laid.
+GridFault PlannedCapFault(std::initializer_list<VQ_External<VQ_DOMAIN>*> domains);
 
 // What gives a distribution's array more elements, for the refusal of a
 // user value outside them: every array but VALUE and the derivatives holds

@@ -5,6 +5,7 @@ list(APPEND BRANTEL_SOURCES
   domains/vq_domain.cpp
   domains/vq_domain_grid.cpp
   domains/vq_grid_faults.cpp
+  domains/vq_grid_plan.cpp
   domains/vq_length_angle.cpp
 )
 # Installed for model libraries built against this one.

@@ -96,7 +96,7 @@ void VQ_DOMAIN::CheckAssignments(int, int) {
   for (int s = 1; s <= sections; ++s) {
     VQ_SECTIONDATAMODEL& section = Section(s);
     if (s > 1) {
-      const double next = Effective(*section.LOCATION, ((length * (s - 1)) / sections) + first);
+      const double next = Effective(*section.LOCATION, brantel::SectionLocation(length, s, sections, first));
       if (!(std::isfinite(next) && next > location))
         (*section.LOCATION).Refuse(next, "must lie beyond the location of the section before");
       location = next;
@@ -192,7 +192,7 @@ void VQ_DOMAIN::AssignSection(const brantel::AssignmentStatements& put, VQ_Integ
   const double length = (*LENGTH).v();
   const int sections = (*NUMSECTIONS).v();
   VQ_SECTIONDATAMODEL& section = Section(i);
-  if (i > 1) put.Assign(*section.LOCATION, ((length * (i - 1)) / sections) + (*Section(1).LOCATION).v(), 26);
+  if (i > 1) put.Assign(*section.LOCATION, brantel::SectionLocation(length, i, sections, (*Section(1).LOCATION).v()), 26);
   put.Assign(*section.SPACINGPREFERENCE, (*SPACINGPREFERENCE).v(), 27);
   if (i == (*NUMSECTIONS).v()) {
     put.Assign(section.LENGTH, (length + (*Section(1).LOCATION).v()) - (*section.LOCATION).v(), 28);
@@ -200,7 +200,8 @@ void VQ_DOMAIN::AssignSection(const brantel::AssignmentStatements& put, VQ_Integ
     // The next section's location as this call is about to assign it (or
     // the user's own), not as the previous call left it.
     VQ_REALPARAMETER& next = *Section(i + 1).LOCATION;
-    const double nextLocation = Effective(next, ((length * i) / sections) + (*Section(1).LOCATION).v());
+    const double nextLocation =
+        Effective(next, brantel::SectionLocation(length, i + 1, sections, (*Section(1).LOCATION).v()));
     put.Assign(section.LENGTH, nextLocation - (*section.LOCATION).v(), 29);
   }
   if (!Positive(section.LENGTH.v())) section.LENGTH.Refuse(section.LENGTH.v(), "must be finite and greater than 0");
@@ -217,8 +218,7 @@ void VQ_DOMAIN::AssignSection(const brantel::AssignmentStatements& put, VQ_Integ
     if (one.v() < MINNODECOUNT.v()) {
       put.Assign(section.NODECOUNT, MINNODECOUNT.v(), 30);
     } else {
-      const double elements = static_cast<double>(static_cast<long long>(one.v()) + points) / (points + 1);
-      put.Assign(section.NODECOUNT, TruncInt(elements) * (points + 1), 31);
+      put.Assign(section.NODECOUNT, brantel::WholeElements(one.v(), points), 31);
     }
   }
   // The input the node count came from answers for it.

@@ -113,11 +113,18 @@ ElementLayout LayoutOf(VQ_DOMAIN& domain, VQ_SECTIONDATAMODEL& section) {
 }
 
 VQ_VarParam& NodeCountSource(VQ_DOMAIN& domain, VQ_SECTIONDATAMODEL& section) {
-  if (section.NODECOUNT.HasUserValue()) return section.NODECOUNT;
-  const int k = NearestNodeCount(section.LENGTH.v() / (*section.SPACINGPREFERENCE).v());
-  if (k < domain.MINNODECOUNT.v() || k < 1) return domain.MINNODECOUNT;
-  if ((*section.SPACINGPREFERENCE).HasUserValue()) return *section.SPACINGPREFERENCE;
-  if ((*domain.SPACINGPREFERENCE).HasUserValue()) return *domain.SPACINGPREFERENCE;
+  auto user = [](VQ_VarParam& param) { return param.HasUserValue() ? &param : nullptr; };
+  return NodeCountSource(domain, user(section.NODECOUNT), user(*section.SPACINGPREFERENCE),
+                         NearestNodeCount(section.LENGTH.v() / (*section.SPACINGPREFERENCE).v()),
+                         domain.MINNODECOUNT.v(), user(*domain.SPACINGPREFERENCE));
+}
+
+VQ_VarParam& NodeCountSource(VQ_DOMAIN& domain, VQ_VarParam* ownNodeCount, VQ_VarParam* ownSpacing, int k,
+                             int minimum, VQ_VarParam* domainSpacing) {
+  if (ownNodeCount != nullptr) return *ownNodeCount;
+  if (k < minimum || k < 1) return domain.MINNODECOUNT;
+  if (ownSpacing != nullptr) return *ownSpacing;
+  if (domainSpacing != nullptr) return *domainSpacing;
   return *domain.NUMSECTIONS;
 }
 

@@ -34,6 +34,19 @@ std::string Shown(double x);
 // count decides converts safely.
 int NearestNodeCount(double estimate);
 
+// Where the domain puts section s (from 1) of `sections` over `length` from
+// `first`, unless the section has a location of its own.
+inline double SectionLocation(double length, int s, int sections, double first) {
+  return ((length * (s - 1)) / sections) + first;
+}
+
+// The node intervals of estimate k rounded down to whole elements of
+// `points` + 1 intervals each, as a section without a count of its own
+// takes them unless the minimum is more.
+inline int WholeElements(int k, int points) {
+  return static_cast<int>(static_cast<double>(static_cast<long long>(k) + points) / (points + 1)) * (points + 1);
+}
+
 // Where the grid puts the nodes of a section's elements.
 struct ElementLayout {
   bool uniform;     // finite differences with inner points: evenly spaced
@@ -74,6 +87,12 @@ GridFault Fault(const VQ_VarParam& property, const char* format, ...) KYV_PRINTF
 // it took (its own or the domain's), else the number of sections the
 // domain's default spacing divides.
 VQ_VarParam& NodeCountSource(VQ_DOMAIN& domain, VQ_SECTIONDATAMODEL& section);
+// The same from what decides it: the section's own NODECOUNT and spacing
+// where the user gave them (else null), the estimate k its length over its
+// spacing gives, the minimum, and the domain's spacing where the user gave
+// it (else null).
+VQ_VarParam& NodeCountSource(VQ_DOMAIN& domain, VQ_VarParam* ownNodeCount, VQ_VarParam* ownSpacing, int k,
+                             int minimum, VQ_VarParam* domainSpacing);
 
 // A section's own values: whole elements, its place in the numbering
 // (`before`: the node intervals of the sections before it), its spacing,

@@ -693,6 +693,32 @@ TEST(Host, ContradictionsOfTheCountsAreRefusedBeforeTheGridIsLaid) {
   }
 }
 
+// Grids each within a domain's cap but too large together are refused from
+// the counts alone, before any domain lays a node: in 64 MB, whichever
+// domain it is.
+TEST(Host, DistributionsTooLargeAreRefusedBeforeAnyGridIsLaid) {
+  SKIP_UNDER_ADDRESS_SANITIZER();
+  const std::string tail = " takes the distribution to 90000009 nodes over its domains, more than the 10000001 a "
+                           "distribution may have: beside the 9 nodes of the others its domain may have at most "
+                           "1111110 node intervals\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"distribution2d", "--set", "YDOMAIN.MINNODECOUNT=10000000"}, "YDOMAIN.MINNODECOUNT: 10000000" + tail},
+      {{"distribution2d", "--set", "XDOMAIN.MINNODECOUNT=10000000"}, "XDOMAIN.MINNODECOUNT: 10000000" + tail},
+      {{"distribution3d", "--set", "XDOMAIN.SPACINGPREFERENCE=1e-6"},
+       "XDOMAIN.SPACINGPREFERENCE: 1e-06 takes the distribution to 81000081 nodes over its domains, more than the "
+       "10000001 a distribution may have: beside the 81 nodes of the others its domain may have at most 123455 node "
+       "intervals\n"},
+  };
+  for (const Case& c : cases) {
+    Result r = RunHost(c.args, {nullptr, rlim_t{64} << 20});
+    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(r.err, "vqhost: " + c.err);
+  }
+}
+
 // Every model the caps accept is affordable: a domain of the most sections
 // it may have, each of the fewest node intervals, fits in 512 MB.
 TEST(Host, TheMostSectionsFitInLittleMemory) {

@@ -6,7 +6,10 @@
 #include <functional>
 
 #include "support/recording.h"
+#include "vq_grid_faults.h"
+#include "vq_grid_plan.h"
 #include "vq_inspect.h"
+#include "vq_methods.h"
 #include "vq_instances.h"
 
 namespace {
@@ -535,6 +538,72 @@ TEST(DomainGrid, ChangingTheMethodGivesTheNewMethodsGrid) {
             "DOMAIN.NUMPOLYPOINTS: 3 inner points per element do not suit BFD1, whose stencils take 0");
   EXPECT_EQ(user.d.ENDNODE.v(), 8);
   EXPECT_EQ(user.S(1).NUMELEMENTS.v(), 2);  // the CFD4 grid stays
+}
+
+// The grid a domain's inputs give, told before the domain lays it, is the
+// grid it lays: the same end node and the same input answering for it, for
+// every method, before the first pass and after a pass with other inputs.
+// Where a method's default still stands from another method, or an input
+// the domain refuses, nothing is told.
+TEST(DomainGrid, ThePlannedGridIsTheGridLaid) {
+  using Settings = std::vector<std::pair<std::string, std::string>>;
+  const Settings cases[] = {
+      {},
+      {{"SPACINGPREFERENCE", "0.01"}},
+      {{"SPACINGPREFERENCE", "0.4"}},  // 2.5 intervals: a half, rounded up
+      {{"MINNODECOUNT", "48"}},
+      {{"NUMSECTIONS", "3"}, {"SECTION(2).NODECOUNT", "24"}},
+      {{"NUMSECTIONS", "3"}, {"SECTION(2).LOCATION", "0.5"}, {"SECTION(3).SPACINGPREFERENCE", "0.02"}},
+      {{"LENGTH", "2.5"}, {"NUMSECTIONS", "4"}, {"SECTION(1).LOCATION", "-1.25"}, {"SECTION(4).NODECOUNT", "12"}},
+      {{"NUMSECTIONS", "2"}, {"SECTION(1).NODECOUNT", "12"}, {"SECTION(2).NODECOUNT", "36"}, {"ENDNODE", "48"}},
+  };
+  for (const char* method : brantel::kMethodNames)
+    for (const Settings& settings : cases)
+      for (const bool passedBefore : {false, true}) {
+        std::string trace = std::string(method) + (passedBefore ? ", after a pass:" : ":");
+        for (const auto& [path, value] : settings) trace += " " + path + "=" + value;
+        SCOPED_TRACE(trace);
+        Domain g;
+        if (passedBefore) g.Assign();
+        g.Set("DISCRETIZATIONMETHOD", method);
+        for (const auto& [path, value] : settings) g.Set(path, value);
+        g.d.SetDims();
+        brantel::GridPlan plan;
+        ASSERT_TRUE(brantel::PlanGrid(g.d, plan));
+        ASSERT_EQ(g.AssignError(), "");
+        EXPECT_EQ(plan.endNode, g.d.ENDNODE.v());
+        VQ_SECTIONDATAMODEL* widest = &g.S(1);
+        for (int s = 2; s <= (*g.d.NUMSECTIONS).v(); ++s)
+          if (g.S(s).NODECOUNT.v() > widest->NODECOUNT.v()) widest = &g.S(s);
+        const VQ_VarParam& source = g.d.ENDNODE.HasUserValue() ? static_cast<VQ_VarParam&>(g.d.ENDNODE)
+                                                                : brantel::NodeCountSource(g.d, *widest);
+        EXPECT_EQ(plan.source, &source) << plan.source->DisplayName() << " for " << source.DisplayName();
+      }
+
+  const Settings untold[] = {
+      {{"SPACINGPREFERENCE", "0"}},
+      {{"LENGTH", "-1"}},
+      {{"SECTION(1).NODECOUNT", "7"}, {"DISCRETIZATIONMETHOD", "OCFE2"}},
+      {{"ENDNODE", "9"}},
+      {{"NUMSECTIONS", "2"}, {"SECTION(2).LOCATION", "1.0"}},
+      {{"SPACINGPREFERENCE", "1e-8"}},
+      {{"NUMSECTIONS", "10001"}},
+  };
+  for (const Settings& settings : untold) {
+    Domain g;
+    for (const auto& [path, value] : settings) g.Set(path, value);
+    brantel::GridPlan plan;
+    EXPECT_FALSE(brantel::PlanGrid(g.d, plan)) << settings.front().first;
+    EXPECT_NE(g.AssignError(), "") << settings.front().first;
+  }
+  // The inner points OCFE3 assigned stand until a method without its own
+  // default drops them.
+  Domain changed;
+  changed.Set("DISCRETIZATIONMETHOD", "OCFE3");
+  changed.Assign();
+  changed.Set("DISCRETIZATIONMETHOD", "BFD1");
+  brantel::GridPlan plan;
+  EXPECT_FALSE(brantel::PlanGrid(changed.d, plan));
 }
 
 // A path is read whole: an index ends its step, and anything after it other
