@@ -659,7 +659,9 @@ TEST(Host, ExhaustedMemoryIsOutOfMemoryWhereverItHappens) {
     Result r = RunHost(c.args, {"/dev/null", c.megabytes << 20});
     SCOPED_TRACE(c.args[0] + " in " + std::to_string(c.megabytes) + " MB");
     EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << ": " << r.err;
-    if (r.status == 1) EXPECT_EQ(r.err, "vqhost: out of memory\n");
+    if (r.status == 1) {
+      EXPECT_EQ(r.err, "vqhost: out of memory\n");
+    }
   }
 }
 
