@@ -560,24 +560,62 @@ TEST(Host, UserStringsAreEscaped) {
 }
 
 // A report that does not reach its destination is a failure: one line on
-// stderr and status 1, whether the first write fails or a later one.
+// stderr and status 1, whether the first write fails or a later one; once
+// part of the report went out, the line says the report is incomplete.
 TEST(Host, FailedWritesFail) {
   struct Case {
     std::vector<std::string> args;
     Launch launch;
     const char* reason;
+    bool incomplete;
   } cases[] = {
-      {{"domain"}, {"/dev/full"}, "No space left on device"},
-      {{"genericmodel", "--format", "json"}, {"/dev/full"}, "No space left on device"},
-      {{"--help"}, {"/dev/full"}, "No space left on device"},
-      // Far more than a pipe holds, so that writes go on after the reader left.
-      {{"distribution3d"}, {nullptr, RLIM_INFINITY, true}, "Broken pipe"},
+      {{"domain"}, {"/dev/full"}, "No space left on device", false},
+      {{"genericmodel", "--format", "json"}, {"/dev/full"}, "No space left on device", false},
+      {{"--help"}, {"/dev/full"}, "No space left on device", false},
+      // Far more than a pipe holds, so that writes go on after the reader
+      // left with the first bytes.
+      {{"distribution3d"}, {nullptr, RLIM_INFINITY, true}, "Broken pipe", true},
   };
   for (const Case& c : cases) {
     Result r = RunHost(c.args, c.launch);
     EXPECT_EQ(r.status, 1) << c.args[0];
-    EXPECT_EQ(r.err, std::string("vqhost: cannot write the report: ") + c.reason + "\n") << c.args[0];
+    EXPECT_EQ(r.err, std::string("vqhost: cannot write the report: ") + c.reason +
+                         (c.incomplete ? " (the report on standard output is incomplete)" : "") + "\n")
+        << c.args[0];
   }
+}
+
+// A file that reaches its size limit (`ulimit -f`) is a failed write like a
+// full disk, not a death by SIGXFSZ: a report one byte over the limit is
+// cut there and said to be incomplete; one that fits is written whole.
+TEST(Host, AFileSizeLimitIsAFailedWrite) {
+  const std::vector<std::string> args = {"domain", "--set", "NUMSECTIONS=3"};
+  const Result whole = RunHost(args);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const rlim_t size = whole.out.size();
+  std::string path = testing::TempDir() + "vqhost-report-XXXXXX";
+  const int fd = mkstemp(path.data());
+  ASSERT_GE(fd, 0) << path;
+  close(fd);
+  struct Case {
+    rlim_t limit;
+    int status;
+    std::string err;
+  } cases[] = {
+      {size, 0, ""},
+      {size - 1, 1, "vqhost: cannot write the report: File too large (the report on standard output is incomplete)\n"},
+      {0, 1, "vqhost: cannot write the report: File too large\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(truncate(path.c_str(), 0), 0);
+    Launch launch{path.c_str()};
+    launch.fileSize = c.limit;
+    Result r = RunHost(args, launch);
+    EXPECT_EQ(r.status, c.status) << c.limit;
+    EXPECT_EQ(r.err, c.err) << c.limit;
+    EXPECT_EQ(ReadFile(path), whole.out.substr(0, c.limit)) << c.limit;
+  }
+  unlink(path.c_str());
 }
 
 // The same, with the host in a pipeline as a shell builds it: the reader
@@ -604,7 +642,7 @@ TEST(Host, AReaderThatLeavesEarlyIsAFailedWriteInAShellPipeline) {
   close(errPipe[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  EXPECT_EQ(err, "vqhost: cannot write the report: Broken pipe\nstatus 1\n");
+  EXPECT_EQ(err, "vqhost: cannot write the report: Broken pipe (the report on standard output is incomplete)\nstatus 1\n");
 }
 
 // A distribution of 51^3 nodes: the passes need some 200 MB of address space.
