@@ -23,6 +23,7 @@ struct Launch {
   rlim_t addressSpace = RLIM_INFINITY;
   bool closeAfterFirstRead = false;  // the reader goes away early, while the host still writes
   rlim_t fileSize = RLIM_INFINITY;   // the largest file the host may write (`ulimit -f`), in bytes
+  const char* directory = nullptr;   // the working directory, when not the test's own
 };
 
 inline Result RunHost(const std::vector<std::string>& args, const Launch& launch = {}) {
@@ -38,6 +39,7 @@ inline Result RunHost(const std::vector<std::string>& args, const Launch& launch
       dup2(outPipe[1], 1);
     }
     dup2(errPipe[1], 2);
+    if (launch.directory != nullptr && chdir(launch.directory) != 0) _exit(126);
     close(outPipe[0]);
     close(errPipe[0]);
     // As a shell starts a program: SIGPIPE kills unless the program itself
