@@ -1,6 +1,7 @@
 #pragma once
 // Containers (models, ports, structures), the equation frame and the
 // equation-stream interface.
+#include <cstdio>
 #include <functional>
 #include <span>
 #include <string>
@@ -233,7 +234,17 @@ namespace vq_rt {
   "belongs to an element the model does not have: %s has the elements %s; %s, or clear the value"
 KYV_API void RefuseValuesOutsideIndexSets(
     VQ_Container& model, const std::function<const char*(const VQ_Matrix&, std::span<const int>)>& madeBy = nullptr);
-KYV_API std::string OutsideElementReason(const char* name, const std::string& elements, const char* madeBy);
+// Inline, so that the text is made and freed in the module that asks.
+inline std::string OutsideElementReason(const char* name, const std::string& elements, const char* madeBy) {
+  // Advice that cannot help is worse than none.
+  if (madeBy == nullptr || *madeBy == '\0')
+    return "belongs to an element the model does not have: " + std::string(name) + " has the elements " + elements +
+           ", and no input gives it this one; clear the value";
+  std::string reason(
+      static_cast<size_t>(std::snprintf(nullptr, 0, VQ_OUTSIDE_ELEMENT_REASON, name, elements.c_str(), madeBy)), '\0');
+  std::snprintf(reason.data(), reason.size() + 1, VQ_OUTSIDE_ELEMENT_REASON, name, elements.c_str(), madeBy);
+  return reason;
+}
 // The first user value in an object or below it, not following references
 // (what they link belongs elsewhere); null when it holds none.
 KYV_API const VQ_VarParam* FirstUserValue(VQ_Containable& object);

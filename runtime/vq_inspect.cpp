@@ -350,18 +350,6 @@ const VQ_VarParam* FirstUserValue(VQ_Containable& object) {
   return nullptr;
 }
 
-std::string OutsideElementReason(const char* name, const std::string& elements, const char* madeBy) {
-  // Advice that cannot help is worse than none.
-  if (madeBy == nullptr || *madeBy == '\0')
-    return "belongs to an element the model does not have: " + std::string(name) + " has the elements " + elements +
-           ", and no input gives it this one; clear the value";
-  std::string reason(static_cast<size_t>(std::snprintf(nullptr, 0, VQ_OUTSIDE_ELEMENT_REASON, name, elements.c_str(),
-                                                       madeBy)),
-                     '\0');
-  std::snprintf(reason.data(), reason.size() + 1, VQ_OUTSIDE_ELEMENT_REASON, name, elements.c_str(), madeBy);
-  return reason;
-}
-
 void RefuseValuesOutsideIndexSets(VQ_Container& model,
                                   const std::function<const char*(const VQ_Matrix&, std::span<const int>)>& madeBy) {
   for (int i = 0; i < model.PropertyCount(); ++i) {
