@@ -122,7 +122,7 @@ const char* const kReached =
     "SECTIONDATAMODEL";
 
 // The folder the example library lies in: the host runs there, so that a
-// message names the library by a path that does not depend on where the
+// message can name the library by a path that does not depend on where the
 // project is.
 const std::string kExampleFolder = [] {
   const std::string path = BRANTEL_EXAMPLE_LIBRARY;
@@ -138,7 +138,6 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
   struct Case {
     std::vector<std::string> args;
     std::string err;
-    Launch launch;
   } cases[] = {
       {{"onegroupperloop", "--library", BRANTEL_FAULTY_LIBRARY},
        "ONEGROUPPERLOOP: class level ONEGROUPPERLOOP counted 2 equations with 1 SetGroupLimits calls; every "
@@ -152,11 +151,10 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
       {{"rod", "--library", "./libWallProfile.so"},
        std::string("unknown type \"ROD\": \"./libWallProfile.so\" exports no RODFactory; of the library's types it "
                    "reaches ") +
-           kReached,
-       {.directory = kExampleFolder.c_str()}},
+           kReached},
   };
   for (const Case& c : cases) {
-    Result r = RunHost(c.args, c.launch);
+    Result r = RunHost(c.args, {.directory = kExampleFolder.c_str()});
     EXPECT_EQ(r.status, 2) << c.err;
     EXPECT_EQ(r.out, "") << c.err;
     EXPECT_EQ(r.err, "vqhost: " + c.err + "\n");
