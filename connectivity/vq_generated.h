@@ -10,12 +10,14 @@
 //                                     values the assignments cannot work with
 //   AssignIndexSets(a, b, pass)       the index-set statements of one pass
 //   AssignDefaults(a, b)              the default assignments (pass 0 only)
-//   ElementsMadeBy(array)             what gives an array more elements
+//   ElementsMadeBy(array, index)      what gives an array more elements,
+//                                     such as the one at `index`
 //   CountOwnEquations(n)              the counting pass of its statements;
 //                                     a negative result refuses the count
 //   EmitOwnEquations(c, p, q)         the emission pass of its statements
 #include <climits>
 #include <new>
+#include <span>
 #include <type_traits>
 
 #include "kyvexp.h"
@@ -67,7 +69,9 @@ class VQ_GeneratedLevel : public Base {
     self().AssignDefaults(a, b);
     self().AssignIndexSets(a, b, 1);
     if (!m_UnderDerivedLevel)
-      vq_rt::RefuseValuesOutsideIndexSets(*this, [this](const VQ_Matrix& array) { return self().ElementsMadeBy(array); });
+      vq_rt::RefuseValuesOutsideIndexSets(*this, [this](const VQ_Matrix& array, std::span<const int> index) {
+        return self().ElementsMadeBy(array, index);
+      });
     transaction.Commit();
     return result;
   }
@@ -123,11 +127,14 @@ class VQ_GeneratedLevel : public Base {
   int CountOwnEquations(int&) { return 0; }
   void EmitOwnEquations(int&, int*&, int*&) {}
   // What a user changes to give an array of the object more elements, for
-  // the refusal of a value outside them; null: the array's index sets. A
+  // the refusal of a value on the element `index` (an integer per
+  // dimension) outside them; "" when no input gives the array that element
+  // (advice that cannot help is left out); null: the array's index sets. A
   // type that names its own asks its base for the others.
-  const char* ElementsMadeBy(const VQ_Matrix& array) {
-    if constexpr (kIsGeneratedLevel<Base>) return Base::ElementsMadeBy(array);
+  const char* ElementsMadeBy(const VQ_Matrix& array, std::span<const int> index) {
+    if constexpr (kIsGeneratedLevel<Base>) return Base::ElementsMadeBy(array, index);
     static_cast<void>(array);
+    static_cast<void>(index);
     return nullptr;
   }
 

@@ -221,8 +221,8 @@ void VQ_DISTRIBUTION2D::EmitOwnEquations(int& counter, int*& p, int*& q) {
   brantel::walk::EmitWalk(*this, *this, brantel::walk::Walk2D(), subject, m_GroupBase, counter, p, q);
 }
 
-const char* VQ_DISTRIBUTION2D::ElementsMadeBy(const VQ_Matrix& array) {
-  return brantel::walk::ElementsMadeBy(array, *VALUE, {&DDX, &DDY, &D2DX2, &D2DY2});
+const char* VQ_DISTRIBUTION2D::ElementsMadeBy(const VQ_Matrix& array, std::span<const int> index) {
+  return brantel::walk::ElementsMadeBy(array, index, *VALUE, {&DDX, &DDY, &D2DX2, &D2DY2});
 }
 
 BRANTEL_DEFINE_FACTORY(DISTRIBUTION2D)

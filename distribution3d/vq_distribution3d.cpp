@@ -332,8 +332,8 @@ void VQ_DISTRIBUTION3D::EmitOwnEquations(int& counter, int*& p, int*& q) {
   brantel::walk::EmitWalk(*this, *this, brantel::walk::Walk3D(), subject, m_GroupBase, counter, p, q);
 }
 
-const char* VQ_DISTRIBUTION3D::ElementsMadeBy(const VQ_Matrix& array) {
-  return brantel::walk::ElementsMadeBy(array, *VALUE, {&DDX, &DDY, &DDZ, &D2DX2, &D2DY2, &D2DZ2});
+const char* VQ_DISTRIBUTION3D::ElementsMadeBy(const VQ_Matrix& array, std::span<const int> index) {
+  return brantel::walk::ElementsMadeBy(array, index, *VALUE, {&DDX, &DDY, &DDZ, &D2DX2, &D2DY2, &D2DZ2});
 }
 
 BRANTEL_DEFINE_FACTORY(DISTRIBUTION3D)

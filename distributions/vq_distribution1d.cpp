@@ -137,8 +137,8 @@ void VQ_DISTRIBUTION1D::EmitOwnEquations(int& counter, int*& p, int*& q) {
   brantel::walk::EmitWalk(*this, *this, brantel::walk::Walk1D(), subject, m_GroupBase, counter, p, q);
 }
 
-const char* VQ_DISTRIBUTION1D::ElementsMadeBy(const VQ_Matrix& array) {
-  return brantel::walk::ElementsMadeBy(array, *VALUE, {&DDX, &D2DX2});
+const char* VQ_DISTRIBUTION1D::ElementsMadeBy(const VQ_Matrix& array, std::span<const int> index) {
+  return brantel::walk::ElementsMadeBy(array, index, *VALUE, {&DDX, &D2DX2});
 }
 
 BRANTEL_DEFINE_FACTORY(DISTRIBUTION1D)

@@ -16,10 +16,12 @@
 //   Cross(axis, set) ... End()          c over a cross domain's full node range,
 //                                       closed interior or integrated range
 //   Row(statement, stencil, at, ...)    one equation instance
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -656,10 +658,18 @@ GridFault CheckDomains(Subject& subject, int axes);
 GridFault PlannedCapFault(std::initializer_list<VQ_External<VQ_DOMAIN>*> domains);
 
 // What gives a distribution's array more elements, for the refusal of a
-// user value outside them: every array but VALUE and the derivatives holds
-// an integral.
-inline const char* ElementsMadeBy(const VQ_Matrix& array, const VQ_Matrix& value,
+// user value on the element `index` outside them: every array but VALUE and
+// the derivatives holds an integral. Every array is indexed by nodes, so
+// only an index of nodes some grid has can be reached: none below 0, and
+// none past the most nodes over all domains, each of which has two at least.
+inline const char* ElementsMadeBy(const VQ_Matrix& array, std::span<const int> index, const VQ_Matrix& value,
                                   std::initializer_list<const VQ_Matrix*> derivatives) {
+  long long nodes = 1;
+  for (const int node : index) {
+    if (node < 0 || node >= kMaxNodes) return "";
+    nodes *= std::max(node + 1, 2);  // each at most kMaxNodes: no overflow over three axes
+    if (nodes > kMaxNodes) return "";
+  }
   if (&array == &value) return "lay more nodes in the distribution's domains";
   for (const VQ_Matrix* derivative : derivatives)
     if (&array == derivative) return "raise the derivative order or lay more nodes in the distribution's domains";

@@ -1,5 +1,6 @@
 #include "vq_domain.h"
 
+#include "vq_grid_faults.h"
 #include "vq_methods.h"
 
 const char* VQ_DOMAIN::VQ_ContainerId() {
@@ -74,10 +75,17 @@ void VQ_DOMAIN::BindArrays() {
   (*POLYPOINT).SetDim(VQ_POLYPOINT_SET1);
 }
 
-const char* VQ_DOMAIN::ElementsMadeBy(const VQ_Matrix& array) {
-  if (&array == &*SECTION) return "raise NUMSECTIONS";
-  if (&array == &*VALUE) return "lay more node intervals";
-  if (&array == &POLYPOINT) return "choose a method with more inner points";
+const char* VQ_DOMAIN::ElementsMadeBy(const VQ_Matrix& array, std::span<const int> index) {
+  // More sections, nodes or inner points reach only an index some domain
+  // has: from the first to the most there may be.
+  auto within = [&](long long first, long long most, const char* advice) {
+    return index.size() == 1 && index[0] >= first && index[0] <= most ? advice : "";
+  };
+  if (&array == &*SECTION) return within(1, brantel::kMaxSections, "raise NUMSECTIONS");
+  if (&array == &*VALUE) return within(0, brantel::kMaxEndNode, "lay more node intervals");
+  if (&array == &POLYPOINT)
+    return within(1, std::tuple_size_v<decltype(brantel::PolyPointRow::positions)>,
+                  "choose a method with more inner points");
   return nullptr;
 }
 

@@ -29,7 +29,7 @@ class VQ_DOMAIN : public VQ_GeneratedLevel<VQ_DOMAIN, VQ_ModelTypeEx2> {
   void ForgetOtherMethodsDefaults();
   void AssignIndexSets(int a, int b, int pass);
   void AssignDefaults(int a, int b);
-  const char* ElementsMadeBy(const VQ_Matrix& array);
+  const char* ElementsMadeBy(const VQ_Matrix& array, std::span<const int> index);
 
   // Sums and unions over the sections. The section iterator's current
   // element is the section asked about.

@@ -57,17 +57,21 @@ VQ_VarParam& CoordinateSource(VQ_DOMAIN& domain, VQ_SECTIONDATAMODEL& section) {
   return NodeCountSource(domain, section);
 }
 
-// A user value on an element of a one-dimensional array whose index lies
-// outside lo..hi, named as a value outside the laid index sets is; the
-// index values in use are sorted, so only the ends are looked at.
-GridFault OutsideFault(VQ_Matrix& array, long long lo, long long hi, const char* name, const char* madeBy) {
+// A user value on an element of a one-dimensional array of the domain
+// whose index lies outside lo..hi, named as a value outside the laid index
+// sets is; the index values in use are sorted, so only the ends are looked
+// at.
+GridFault OutsideFault(VQ_DOMAIN& domain, VQ_Matrix& array, long long lo, long long hi, const char* name) {
   const XUValue* indices = array.IndexValues(0);
   if (indices == nullptr) return {};
   auto check = [&](int slot) -> GridFault {
     VQ_Type* element = array.ElementAtSlot(slot);
     const VQ_VarParam* param = element ? vq_rt::FirstUserValue(*element) : nullptr;
     if (param == nullptr) return {};
-    return Fault(*param, VQ_OUTSIDE_ELEMENT_REASON, name, ShownSet(VQ_IntSetValue(static_cast<int>(lo), static_cast<int>(hi))).c_str(), madeBy);
+    const int index = indices->IntegerAt(slot);
+    const std::string elements = ShownSet(VQ_IntSetValue(static_cast<int>(lo), static_cast<int>(hi)));
+    return Fault(*param, "%s",
+                 vq_rt::OutsideElementReason(name, elements, domain.ElementsMadeBy(array, {&index, 1})).c_str());
   };
   const int size = std::min(indices->SetSize(), array.ElementSlots());
   for (int slot = 0; slot < size && indices->IntegerAt(slot) < lo; ++slot)
@@ -132,10 +136,8 @@ GridFault CountFault(VQ_DOMAIN& domain, long long nodes) {
   if (domain.ENDNODE.HasUserValue() && domain.ENDNODE.v() != nodes)
     return Fault(domain.ENDNODE, "is not %lld, the node intervals of all sections", nodes);
   const int sections = (*domain.NUMSECTIONS).v();
-  if (GridFault fault = OutsideFault(*domain.SECTION, 1, sections, "SECTION", domain.ElementsMadeBy(*domain.SECTION)))
-    return fault;
-  if (GridFault fault = OutsideFault(*domain.VALUE, 0, nodes, "VALUE", domain.ElementsMadeBy(*domain.VALUE)))
-    return fault;
+  if (GridFault fault = OutsideFault(domain, *domain.SECTION, 1, sections, "SECTION")) return fault;
+  if (GridFault fault = OutsideFault(domain, *domain.VALUE, 0, nodes, "VALUE")) return fault;
   VQ_SECTIONDATAMODEL& firstSection = (*domain.SECTION)(1);
   const double first = (*firstSection.LOCATION).v();
   if (const VQ_REALPARAMETER* x = UserCoordinate(*domain.VALUE, 0);

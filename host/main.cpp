@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
   // A reader that goes away early (`vqhost ... | head`) is a failed write
   // like any other: one line and status 1, not a silent death by SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
+  // Likewise a file that reaches its size limit (`ulimit -f`): the write
+  // fails with EFBIG instead of the host dying of SIGXFSZ.
+  std::signal(SIGXFSZ, SIG_IGN);
   vqhost::Output out(STDOUT_FILENO);
   try {
     vqhost::Options options = vqhost::ParseOptions(argc, argv);
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
   } catch (const VQ_Error& error) {
     return Fail(2, error.what(), out.Written());
   } catch (const vqhost::WriteError& error) {
-    return Fail(1, error.what(), false);
+    return Fail(1, error.what(), out.Written());
   } catch (const std::bad_alloc&) {
     return Fail(1, "out of memory", out.Written());
   } catch (const std::exception& error) {

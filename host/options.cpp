@@ -18,7 +18,7 @@ std::string Upper(std::string text) {
   return text;
 }
 
-bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg.rfind("--help=", 0) == 0; }
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 // An option whose value is the next argument when it is not given as
 // --OPTION=VALUE.
@@ -111,7 +111,10 @@ Options ParseOptions(int argc, char** argv) {
         arg = arg.substr(0, eq);
         hasInline = true;
       }
-      if (arg == "--" && !hasInline) {
+      // An option that takes no value is refused one given after '='.
+      if ((arg == "--" || arg == "--version" || arg == "--help") && hasInline)
+        throw std::invalid_argument(arg + " takes no value, not \"" + vq_rt::UserText(inlineValue) + "\"");
+      if (arg == "--") {
         optionsEnded = true;
       } else if (arg == "--version") {
         options.version = true;
@@ -129,6 +132,7 @@ Options ParseOptions(int argc, char** argv) {
         else throw std::invalid_argument("unknown format \"" + vq_rt::UserText(format) + "\" (text or json)");
       } else if (arg == "--library") {
         options.library = hasInline ? inlineValue : value(i, arg);
+        if (options.library.empty()) throw std::invalid_argument("--library takes a file, not \"\"");
       } else {
         throw std::invalid_argument("unknown option \"" + vq_rt::UserText(arg) + "\"");
       }

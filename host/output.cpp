@@ -23,11 +23,13 @@ void Output::Flush() {
 }
 
 void Output::WriteAll(std::string_view bytes) {
-  m_Written = true;
   while (!bytes.empty()) {
     ssize_t written = ::write(m_Fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) throw WriteError(std::string("cannot write the report: ") + std::strerror(written < 0 ? errno : EIO));
+    // A write the destination took part of (a file at its size limit, a
+    // pipe whose reader left) leaves a report cut short.
+    m_Written = true;
     bytes.remove_prefix(static_cast<size_t>(written));
   }
 }

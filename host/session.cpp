@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "escape.h"
 #include "vq_dynlib.h"
 #include "vq_error.h"
 #include "vq_inspect.h"
@@ -15,13 +16,21 @@ constexpr const char* kDefaultType = "DISTRIBUTION1D";
 
 using Factory = VQ_ModelType* (*)();
 
+// A file path in a message, quoted whole and escaped: cut short, a path
+// may no longer say which file was meant.
+std::string QuotedPath(const std::string& path) {
+  std::string quoted = "\"";
+  AppendText(path, true, quoted);
+  return quoted + "\"";
+}
+
 // Names the types there are: the library's own fourteen, or for a model
 // library of one's own those of the fourteen it reaches (its own it names
 // itself, by the factories it exports).
 std::string UnknownType(void* library, const std::string& type, const Options& options) {
   std::string message = "unknown type \"" + vq_rt::UserText(type) + "\"";
   if (options.library.empty()) return message + "; the types are " + TypeNames();
-  message += ": " + vq_rt::UserText(options.library) + " exports no " + vq_rt::UserText(type) + "Factory";
+  message += ": " + QuotedPath(options.library) + " exports no " + vq_rt::UserText(type) + "Factory";
   std::string reached;
   for (const TypeInfo& known : TopLevelTypes())
     if (vq_rt::FindSymbol(library, (std::string(known.name) + "Factory").c_str()) != nullptr)
@@ -122,7 +131,12 @@ Session::Session(const Options& options) {
   std::string path = options.library.empty() ? DefaultLibrary() : options.library;
   std::string error;
   void* library = vq_rt::OpenLibrary(path, error);
-  if (library == nullptr) throw VQ_Error("cannot load the model library: " + vq_rt::OneLine(error));
+  if (library == nullptr) {
+    // The loader's reason begins with the path as given, which the message
+    // already quotes.
+    if (error.compare(0, path.size() + 2, path + ": ") == 0) error.erase(0, path.size() + 2);
+    throw VQ_Error("cannot load the model library " + QuotedPath(path) + ": " + vq_rt::OneLine(error));
+  }
   std::string type = options.type.empty() ? kDefaultType : options.type;
   if (vq_rt::FindSymbol(library, (type + "Factory").c_str()) == nullptr)
     throw VQ_Error(UnknownType(library, type, options));

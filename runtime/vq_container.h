@@ -1,7 +1,10 @@
 #pragma once
 // Containers (models, ports, structures), the equation frame and the
 // equation-stream interface.
+#include <cstdio>
 #include <functional>
+#include <span>
+#include <string>
 
 #include "vq_params.h"
 
@@ -220,13 +223,28 @@ namespace vq_rt {
 // its arrays that lies outside them (or anywhere within such an element)
 // belongs to nothing the model has: raises VQ_Error naming it, the elements
 // the array has, and how to give it more: what `madeBy` answers for the
-// array (a literal, "raise NUMSECTIONS"), or else its index sets.
+// array and the element's index (an integer per dimension; none for an
+// array indexed by strings): a literal ("raise NUMSECTIONS"), "" when no
+// input can give the array that element (an index below its first, or
+// beyond a cap), or null for the array's index sets.
 // The reason given, with the array's name, its elements and what gives it
-// more; a model type that refuses such values earlier gives the same.
+// more; a model type that refuses such values earlier gives the same
+// (OutsideElementReason).
 #define VQ_OUTSIDE_ELEMENT_REASON \
   "belongs to an element the model does not have: %s has the elements %s; %s, or clear the value"
-KYV_API void RefuseValuesOutsideIndexSets(VQ_Container& model,
-                                          const std::function<const char*(const VQ_Matrix&)>& madeBy = nullptr);
+KYV_API void RefuseValuesOutsideIndexSets(
+    VQ_Container& model, const std::function<const char*(const VQ_Matrix&, std::span<const int>)>& madeBy = nullptr);
+// Inline, so that the text is made and freed in the module that asks.
+inline std::string OutsideElementReason(const char* name, const std::string& elements, const char* madeBy) {
+  // Advice that cannot help is worse than none.
+  if (madeBy == nullptr || *madeBy == '\0')
+    return "belongs to an element the model does not have: " + std::string(name) + " has the elements " + elements +
+           ", and no input gives it this one; clear the value";
+  std::string reason(
+      static_cast<size_t>(std::snprintf(nullptr, 0, VQ_OUTSIDE_ELEMENT_REASON, name, elements.c_str(), madeBy)), '\0');
+  std::snprintf(reason.data(), reason.size() + 1, VQ_OUTSIDE_ELEMENT_REASON, name, elements.c_str(), madeBy);
+  return reason;
+}
 // The first user value in an object or below it, not following references
 // (what they link belongs elsewhere); null when it holds none.
 KYV_API const VQ_VarParam* FirstUserValue(VQ_Containable& object);

@@ -122,33 +122,40 @@ struct PathStep {
 
 // Splits a path into its steps. Every step is NAME or NAME(INDEX), followed
 // by a dot or the end: anything after an index (a second index, stray text)
-// is refused rather than ignored, naming the path.
-std::vector<PathStep> SplitPath(const std::string& path) {
+// is refused rather than ignored, naming the path from `owner`, the type
+// it starts at.
+std::vector<PathStep> SplitPath(const std::string& owner, const std::string& path) {
   std::vector<PathStep> steps;
-  if (Trim(path).empty()) Raise("an empty property path");
+  const std::string quoted = UserText(path);
+  if (Trim(path).empty()) Raise("%s: the property path \"%s\" is empty", owner.c_str(), quoted.c_str());
   size_t pos = 0;
   while (true) {
     size_t stop = path.find_first_of(".()", pos);
     PathStep step;
     step.name = Trim(path.substr(pos, stop == std::string::npos ? std::string::npos : stop - pos));
-    if (step.name.empty()) Raise("%s: a step without a name at position %zu", UserText(path, false).c_str(), pos + 1);
+    if (step.name.empty())
+      Raise("%s: the property path \"%s\" has a step without a name at position %zu", owner.c_str(), quoted.c_str(),
+            pos + 1);
     pos = stop;
     if (pos != std::string::npos && path[pos] == '(') {
       // The index ends at the first closing parenthesis outside quotes.
       size_t close = pos + 1;
-      bool quoted = false;
-      while (close < path.size() && (quoted || path[close] != ')')) {
-        if (path[close] == '"') quoted = !quoted;
+      bool inQuotes = false;
+      while (close < path.size() && (inQuotes || path[close] != ')')) {
+        if (path[close] == '"') inQuotes = !inQuotes;
         ++close;
       }
-      if (close >= path.size()) Raise("%s: the index at position %zu is not closed", UserText(path, false).c_str(), pos + 1);
+      if (close >= path.size())
+        Raise("%s: the property path \"%s\" has an index at position %zu that is not closed", owner.c_str(),
+              quoted.c_str(), pos + 1);
       step.index = path.substr(pos + 1, close - pos);
       pos = close + 1;
     }
     steps.push_back(step);
     if (pos == std::string::npos || pos >= path.size()) break;
-    if (path[pos] != '.') Raise("%s: unexpected \"%s\" at position %zu", UserText(path, false).c_str(),
-                                   UserText(std::string(1, path[pos])).c_str(), pos + 1);
+    if (path[pos] != '.')
+      Raise("%s: the property path \"%s\" has an unexpected \"%s\" at position %zu", owner.c_str(), quoted.c_str(),
+            UserText(std::string(1, path[pos])).c_str(), pos + 1);
     ++pos;
   }
   return steps;
@@ -216,7 +223,7 @@ std::vector<VQ_Containable*> Reachable(VQ_Container& root, bool leaves) {
 VQ_Containable& ResolvePath(VQ_Container& root, const std::string& path) {
   VQ_Containable* current = &root;
   std::string walked = root.DisplayName();
-  for (const PathStep& part : SplitPath(path)) {
+  for (const PathStep& part : SplitPath(walked, path)) {
     const std::string& name = part.name;
     const std::string& index = part.index;
     const std::string step = index.empty() ? name : name + "(" + index;
@@ -343,31 +350,28 @@ const VQ_VarParam* FirstUserValue(VQ_Containable& object) {
   return nullptr;
 }
 
-void RefuseValuesOutsideIndexSets(VQ_Container& model, const std::function<const char*(const VQ_Matrix&)>& madeBy) {
+void RefuseValuesOutsideIndexSets(VQ_Container& model,
+                                  const std::function<const char*(const VQ_Matrix&, std::span<const int>)>& madeBy) {
   for (int i = 0; i < model.PropertyCount(); ++i) {
     VQ_Containable* property = model.PropertyAt(i);
     const char* name = property->Name();
     if (auto* member = dynamic_cast<VQ_VirtualBase*>(property)) property = member->LinkedIfAny();
     auto* array = dynamic_cast<VQ_Matrix*>(property);
     if (array == nullptr) continue;
-    for (VQ_Type* element : array->ElementsOutsideDeclaredSets())
-      if (const VQ_VarParam* param = FirstUserValue(*element)) {
+    for (int slot : array->SlotsOutsideDeclaredSets())
+      if (const VQ_VarParam* param = FirstUserValue(*array->ElementAtSlot(slot))) {
         // The elements there are, dimension by dimension, and what makes more.
         std::string elements, sets;
         for (int d = 0; d < array->Dimensions(); ++d) {
           elements += (d ? " x " : "") + FormatValue(array->DeclaredSet(d)->v());
           sets += (d ? ", " : "") + std::string(array->DeclaredSet(d)->Name());
         }
-        const char* given = madeBy ? madeBy(*array) : nullptr;
+        const std::vector<int> index = array->IntegerIndexAtSlot(slot);
+        const char* given = madeBy ? madeBy(*array, index) : nullptr;
         const std::string advice = given ? std::string(given) : "change what lays " + sets;
-        std::string reason(static_cast<size_t>(std::snprintf(nullptr, 0, VQ_OUTSIDE_ELEMENT_REASON, name,
-                                                             elements.c_str(), advice.c_str())),
-                           '\0');
-        std::snprintf(reason.data(), reason.size() + 1, VQ_OUTSIDE_ELEMENT_REASON, name, elements.c_str(),
-                      advice.c_str());
         XUValue value;
         param->GetValue(value);
-        param->Refuse(value, reason.c_str());
+        param->Refuse(value, OutsideElementReason(name, elements, advice.c_str()).c_str());
       }
   }
 }

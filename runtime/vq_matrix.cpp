@@ -308,6 +308,23 @@ bool RunsWithin(const XUValue& values, const XUValue& set) {
 
 std::vector<VQ_Type*> VQ_Matrix::ElementsOutsideDeclaredSets() const {
   std::vector<VQ_Type*> outside;
+  for (int slot : SlotsOutsideDeclaredSets()) outside.push_back(m_Elements[slot]);
+  return outside;
+}
+
+std::vector<int> VQ_Matrix::IntegerIndexAtSlot(int slot) const {
+  std::vector<int> index(static_cast<size_t>(m_Dimensions));
+  for (int d = m_Dimensions - 1, rest = slot; d >= 0; --d) {
+    const XUValue* values = IndexValuesInUse(d);
+    if (values == nullptr || values->Type() != XUValue::kIntSet || values->SetSize() == 0) return {};
+    index[static_cast<size_t>(d)] = values->IntegerAt(rest % values->SetSize());
+    rest /= values->SetSize();
+  }
+  return index;
+}
+
+std::vector<int> VQ_Matrix::SlotsOutsideDeclaredSets() const {
+  std::vector<int> outside;
   // A grid's values lie in their sets whole: no value or slot is visited.
   // Every dimension needs its values and set, whatever an earlier one holds.
   bool within = true;
@@ -337,7 +354,7 @@ std::vector<VQ_Type*> VQ_Matrix::ElementsOutsideDeclaredSets() const {
       in = size > 0 && inside[d][static_cast<size_t>(rest % size)];
       rest /= size > 0 ? size : 1;
     }
-    if (!in) outside.push_back(m_Elements[slot]);
+    if (!in) outside.push_back(slot);
   }
   return outside;
 }

@@ -116,8 +116,12 @@ class KYV_API VQ_Matrix : public VQ_Type {
   // The element an index text names ("3)", "2,4)"), made when missing.
   VQ_Type& ElementByText(const char* indexText);
   // The elements whose index values lie outside the declared index sets (none
-  // while a dimension has no set declared).
+  // while a dimension has no set declared), and their slots.
   std::vector<VQ_Type*> ElementsOutsideDeclaredSets() const;
+  std::vector<int> SlotsOutsideDeclaredSets() const;
+  // The integer index of the element at a slot, one per dimension; empty
+  // when a dimension is indexed by strings or keeps no index values.
+  std::vector<int> IntegerIndexAtSlot(int slot) const;
   // Destroys an element this array made, found at its slot or, when the
   // block has grown around it since, wherever it is now.
   void RemoveElement(VQ_Type* element, int slot);

@@ -3,9 +3,12 @@
 // under the host, its equations evaluated, and every block it takes from the
 // runtime's heap given back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -112,6 +115,20 @@ TEST(WallProfile, HostRegistersAndEmitsBothClassLevels) {
   EXPECT_NE(r.out.find(equations), std::string::npos) << r.out;
 }
 
+// The types of the library the example reaches, as a refusal names them.
+const char* const kReached =
+    "ANGLEDOMAIN, CONNECTION, CONTROLSIGNAL, DISTRIBUTION1D, DISTRIBUTION2D, DISTRIBUTION3D, DOMAIN, "
+    "GENERICCONNECTION, GENERICCONTROLSIGNAL, GENERICMODEL, GENERICSTREAM, GENERICSTRUCTURE, LENGTHDOMAIN, "
+    "SECTIONDATAMODEL";
+
+// The folder the example library lies in: the host runs there, so that a
+// message can name the library by a path that does not depend on where the
+// project is.
+const std::string kExampleFolder = [] {
+  const std::string path = BRANTEL_EXAMPLE_LIBRARY;
+  return path.substr(0, path.rfind('/'));
+}();
+
 // Mistakes of a model library's author fail loudly, naming what is wrong: a
 // counting pass whose equations and group-limit records disagree (which
 // would leave equations without references), an emission pass that refers
@@ -141,18 +158,64 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
       {{"swappedreferences", "--library", BRANTEL_FAULTY_LIBRARY},
        "SWAPPEDREFERENCES: equation VQ_Eqn1 (number 1 of the emission pass) refers to other variables, or to them "
        "in another order, than the counting pass registered for it"},
-      {{"rod", "--library", BRANTEL_EXAMPLE_LIBRARY},
-       std::string("unknown type \"ROD\": ") + BRANTEL_EXAMPLE_LIBRARY +
-           " exports no RODFactory; of the library's types it reaches ANGLEDOMAIN, CONNECTION, CONTROLSIGNAL, "
-           "DISTRIBUTION1D, DISTRIBUTION2D, DISTRIBUTION3D, DOMAIN, GENERICCONNECTION, GENERICCONTROLSIGNAL, "
-           "GENERICMODEL, GENERICSTREAM, GENERICSTRUCTURE, LENGTHDOMAIN, SECTIONDATAMODEL"},
+      {{"rod", "--library", "./libWallProfile.so"},
+       std::string("unknown type \"ROD\": \"./libWallProfile.so\" exports no RODFactory; of the library's types it "
+                   "reaches ") +
+           kReached},
   };
   for (const Case& c : cases) {
-    Result r = RunHost(c.args);
+    Result r = RunHost(c.args, {.directory = kExampleFolder.c_str()});
     EXPECT_EQ(r.status, 2) << c.err;
     EXPECT_EQ(r.out, "") << c.err;
     EXPECT_EQ(r.err, "vqhost: " + c.err + "\n");
   }
+}
+
+// A library reached through a long path, with characters a message
+// escapes, is loaded through it, and a message names it by the whole path.
+TEST(WallProfile, ALibraryReachedThroughALongPathIsNamedWhole) {
+  std::string top = testing::TempDir() + "wall-profile-XXXXXX";
+  ASSERT_NE(mkdtemp(top.data()), nullptr) << top;
+  // Three folders of 100 bytes and more, in a folder of the test's own.
+  const std::vector<std::string> folders = {std::string(100, 'a'),
+                                            "quote\"back\\slash\nline\xff" + std::string(90, 'b'),
+                                            std::string(100, 'c')};
+  std::string folder = top, relative = ".";
+  for (const std::string& name : folders) {
+    folder += "/" + name;
+    relative += "/" + name;
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
+  }
+  ASSERT_EQ(symlink(BRANTEL_EXAMPLE_LIBRARY, (folder + "/libWallProfile.so").c_str()), 0);
+  const std::string library = relative + "/libWallProfile.so";
+  ASSERT_GE(library.size(), 300u);
+  const std::string shown = "\"./" + std::string(100, 'a') + "/quote\\\"back\\\\slash\\nline\\xff" +
+                            std::string(90, 'b') + "/" + std::string(100, 'c');
+  const Launch launch{.directory = top.c_str()};
+
+  Result made = RunHost({"wallprofile", "--library", library, "--set", "XDOMAIN.SPACINGPREFERENCE=0.5"}, launch);
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_NE(made.out.find("type: Model WALLPROFILE\\tV8.4\n"), std::string::npos) << made.out;
+  struct Case {
+    std::string library, err;
+  } cases[] = {
+      {library, "unknown type \"ROD\": " + shown +
+                    "/libWallProfile.so\" exports no RODFactory; of the library's types it reaches " + kReached},
+      {relative + "/libNoSuch.so", "cannot load the model library " + shown +
+                                       "/libNoSuch.so\": cannot open shared object file: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    Result r = RunHost({"rod", "--library", c.library}, launch);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vqhost: " + c.err + "\n");
+  }
+  unlink((folder + "/libWallProfile.so").c_str());
+  for (size_t k = folders.size(); k > 0; --k) {
+    rmdir(folder.c_str());
+    folder.resize(folder.rfind('/'));
+  }
+  rmdir(top.c_str());
 }
 
 // Values set through the host on the example's own array and parameters:

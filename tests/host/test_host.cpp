@@ -143,6 +143,7 @@ TEST(Host, CommandLineConventions) {
       {{"NOSUCHTYPE", "--format", "xml", "--set", "=", "--help", "another"}, {"--help"}},
       {{"--version", "--help"}, {"--help"}},
       {{"domain", "--version"}, {"--version"}},
+      {{"--version=banana", "--help"}, {"--help"}},
   };
   for (const Case& c : cases) {
     Result r = RunHost(c.args);
@@ -179,6 +180,14 @@ TEST(Host, BadInputIsOneLineOnStderrAndStatusTwo) {
       {{"--set="}, "--set takes PATH=VALUE, not \"\""},
       {{"--set==1"}, "--set takes PATH=VALUE, not \"=1\""},
       {{"--format="}, "unknown format \"\""},
+      // An option that takes no value is given none; one that takes a file
+      // is given one.
+      {{"--version=banana"}, "--version takes no value, not \"banana\""},
+      {{"--version="}, "--version takes no value, not \"\""},
+      {{"--help=x"}, "--help takes no value, not \"x\""},
+      {{"--=domain"}, "-- takes no value, not \"domain\""},
+      {{"--library="}, "--library takes a file, not \"\""},
+      {{"--library", ""}, "--library takes a file, not \"\""},
   };
   for (const Case& c : cases) {
     Result r = RunHost(c.args);
@@ -408,7 +417,13 @@ TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
        "\"CFD4\", \"FFD1\", \"FFD2\", \"OCFE2\", \"OCFE3\", \"OCFE4\", \"UBFD4\"}"},
       {{"domain", "--set", "NUMSECTIONS=\xff\xc3(\xc3\xa9"}, "DOMAIN.NUMSECTIONS: \"\\xff\\xc3(\xc3\xa9\" is not an integer"},
       {{"domain", "--set", "NO\xe2\x82SUCH=1"}, "DOMAIN has no property \"NO\\xe2\\x82SUCH\""},
-      {{"domain", "--set", "SECTION(1)\xff=1"}, "SECTION(1)\\xff: unexpected \"\\xff\" at position 11"},
+      {{"domain", "--set", "SECTION(1)\xff=1"},
+       "DOMAIN: the property path \"SECTION(1)\\xff\" has an unexpected \"\\xff\" at position 11"},
+      {{"--set", "VALUE(\"=1"},
+       "DISTRIBUTION1D: the property path \"VALUE(\\\"\" has an index at position 6 that is not closed"},
+      {{"distribution2d", "--set", "XDOMAIN..LENGTH=1"},
+       "DISTRIBUTION2D: the property path \"XDOMAIN..LENGTH\" has a step without a name at position 9"},
+      {{"domain", "--set", " \t=1"}, "DOMAIN: the property path \" \\t\" is empty"},
       {{"do\xffmain"}, "unknown type \"DO\\xffMAIN\"; the types are " + kTypeNames},
       {{"do\nmain"}, "unknown type \"DO\\nMAIN\"; the types are " + kTypeNames},
       {{"domain", "--set", "USERNOTES\n"}, "--set takes PATH=VALUE, not \"USERNOTES\\n\""},
@@ -425,7 +440,7 @@ TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
        "begins"},
       {{"domain", "--set", "SECTION(99999999).NODECOUNT=5"},
        "DOMAIN.SECTION(99999999).NODECOUNT: 5 belongs to an element the model does not have: SECTION has the "
-       "elements {1}; raise NUMSECTIONS, or clear the value"},
+       "elements {1}, and no input gives it this one; clear the value"},
       {{"lengthdomain", "--set", "SECTION(3).NODECOUNT=4"},
        "LENGTHDOMAIN.SECTION(3).NODECOUNT: 4 belongs to an element the model does not have: SECTION has the "
        "elements {1}; raise NUMSECTIONS, or clear the value"},
@@ -465,6 +480,64 @@ TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
     EXPECT_EQ(r.status, 2) << c.err;
     EXPECT_EQ(r.out, "") << c.err;
     EXPECT_EQ(r.err, "vqhost: " + c.err + "\n");
+  }
+}
+
+// A value on an element the model does not have is refused with advice on
+// what gives the array that element only where some input can: a count
+// raised within its cap. An index below the first element any model has,
+// or past every cap, gets none.
+TEST(Host, ElementsTheModelDoesNotHaveGetAdviceOnlyWhereItHelps) {
+  const std::string none = ", and no input gives it this one; clear the value";
+  const std::string distribution = "lay more nodes in the distribution's domains, or clear the value";
+  const std::string derivative = "; raise the derivative order or " + distribution;
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // after the path and value
+  } cases[] = {
+      {{"domain", "--set", "SECTION(2).LOCATION=0.5"},
+       "SECTION has the elements {1}; raise NUMSECTIONS, or clear the value"},
+      {{"domain", "--set", "SECTION(10000).LOCATION=0.5"},
+       "SECTION has the elements {1}; raise NUMSECTIONS, or clear the value"},
+      {{"domain", "--set", "SECTION(10001).LOCATION=0.5"}, "SECTION has the elements {1}" + none},
+      {{"domain", "--set", "SECTION(2147483647).LOCATION=0.5"}, "SECTION has the elements {1}" + none},
+      {{"domain", "--set", "SECTION(0).LOCATION=0.5"}, "SECTION has the elements {1}" + none},
+      {{"domain", "--set", "SECTION(-1).LOCATION=0.5"}, "SECTION has the elements {1}" + none},
+      {{"domain", "--set", "VALUE(10000000)=0.5"},
+       "VALUE has the elements {0..8}; lay more node intervals, or clear the value"},
+      {{"domain", "--set", "VALUE(10000001)=0.5"}, "VALUE has the elements {0..8}" + none},
+      {{"domain", "--set", "VALUE(-1)=0.5"}, "VALUE has the elements {0..8}" + none},
+      {{"domain", "--set", "VALUE(-2147483648)=0.5"}, "VALUE has the elements {0..8}" + none},
+      {{"domain", "--set", "POLYPOINT(3)=0.5"},
+       "POLYPOINT has the elements {}; choose a method with more inner points, or clear the value"},
+      {{"domain", "--set", "POLYPOINT(4)=0.5"}, "POLYPOINT has the elements {}" + none},
+      {{"domain", "--set", "POLYPOINT(0)=0.5"}, "POLYPOINT has the elements {}" + none},
+      {{"--set", "VALUE(10000000)=0.5"}, "VALUE has the elements {0..8}; " + distribution},
+      {{"--set", "VALUE(10000001)=0.5"}, "VALUE has the elements {0..8}" + none},
+      {{"--set", "VALUE(-1)=0.5"}, "VALUE has the elements {0..8}" + none},
+      {{"--set", "D2DX2(-1)=0.5"}, "D2DX2 has the elements {}" + none},
+      // Over several domains, all of them together have at most 10000001
+      // nodes, and each at least two.
+      {{"distribution2d", "--set", "DDX(3333332,2)=0.5"}, "DDX has the elements {0..8} x {0..8}" + derivative},
+      {{"distribution2d", "--set", "DDX(3333333,2)=0.5"}, "DDX has the elements {0..8} x {0..8}" + none},
+      {{"distribution2d", "--set", "DDX(4999999,0)=0.5"}, "DDX has the elements {0..8} x {0..8}" + derivative},
+      {{"distribution2d", "--set", "DDX(5000000,0)=0.5"}, "DDX has the elements {0..8} x {0..8}" + none},
+      {{"distribution2d", "--set", "DDX(0,-1)=0.5"}, "DDX has the elements {0..8} x {0..8}" + none},
+      {{"distribution3d", "--set", "DDZ(214,214,214)=0.5"},
+       "DDZ has the elements {0..8} x {0..8} x {0..8}" + derivative},
+      {{"distribution3d", "--set", "DDZ(214,215,215)=0.5"}, "DDZ has the elements {0..8} x {0..8} x {0..8}" + none},
+      {{"distribution3d", "--set", "IDXDY(-1,0,0)=0.5"}, "IDXDY has the elements {} x {0..8} x {0..8}" + none},
+  };
+  for (const Case& c : cases) {
+    const std::string& set = c.args.back();
+    const size_t eq = set.find('=');
+    Result r = RunHost(c.args);
+    EXPECT_EQ(r.status, 2) << set;
+    EXPECT_EQ(r.out, "") << set;
+    std::string type = c.args.size() > 2 ? c.args[0] : "distribution1d";
+    std::transform(type.begin(), type.end(), type.begin(), [](char ch) { return static_cast<char>(std::toupper(ch)); });
+    EXPECT_EQ(r.err, "vqhost: " + type + "." + set.substr(0, eq) +
+                         ": 0.5 belongs to an element the model does not have: " + c.err + "\n");
   }
 }
 
@@ -560,24 +633,62 @@ TEST(Host, UserStringsAreEscaped) {
 }
 
 // A report that does not reach its destination is a failure: one line on
-// stderr and status 1, whether the first write fails or a later one.
+// stderr and status 1, whether the first write fails or a later one; once
+// part of the report went out, the line says the report is incomplete.
 TEST(Host, FailedWritesFail) {
   struct Case {
     std::vector<std::string> args;
     Launch launch;
     const char* reason;
+    bool incomplete;
   } cases[] = {
-      {{"domain"}, {"/dev/full"}, "No space left on device"},
-      {{"genericmodel", "--format", "json"}, {"/dev/full"}, "No space left on device"},
-      {{"--help"}, {"/dev/full"}, "No space left on device"},
-      // Far more than a pipe holds, so that writes go on after the reader left.
-      {{"distribution3d"}, {nullptr, RLIM_INFINITY, true}, "Broken pipe"},
+      {{"domain"}, {"/dev/full"}, "No space left on device", false},
+      {{"genericmodel", "--format", "json"}, {"/dev/full"}, "No space left on device", false},
+      {{"--help"}, {"/dev/full"}, "No space left on device", false},
+      // Far more than a pipe holds, so that writes go on after the reader
+      // left with the first bytes.
+      {{"distribution3d"}, {nullptr, RLIM_INFINITY, true}, "Broken pipe", true},
   };
   for (const Case& c : cases) {
     Result r = RunHost(c.args, c.launch);
     EXPECT_EQ(r.status, 1) << c.args[0];
-    EXPECT_EQ(r.err, std::string("vqhost: cannot write the report: ") + c.reason + "\n") << c.args[0];
+    EXPECT_EQ(r.err, std::string("vqhost: cannot write the report: ") + c.reason +
+                         (c.incomplete ? " (the report on standard output is incomplete)" : "") + "\n")
+        << c.args[0];
   }
+}
+
+// A file that reaches its size limit (`ulimit -f`) is a failed write like a
+// full disk, not a death by SIGXFSZ: a report one byte over the limit is
+// cut there and said to be incomplete; one that fits is written whole.
+TEST(Host, AFileSizeLimitIsAFailedWrite) {
+  const std::vector<std::string> args = {"domain", "--set", "NUMSECTIONS=3"};
+  const Result whole = RunHost(args);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const rlim_t size = whole.out.size();
+  std::string path = testing::TempDir() + "vqhost-report-XXXXXX";
+  const int fd = mkstemp(path.data());
+  ASSERT_GE(fd, 0) << path;
+  close(fd);
+  struct Case {
+    rlim_t limit;
+    int status;
+    std::string err;
+  } cases[] = {
+      {size, 0, ""},
+      {size - 1, 1, "vqhost: cannot write the report: File too large (the report on standard output is incomplete)\n"},
+      {0, 1, "vqhost: cannot write the report: File too large\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(truncate(path.c_str(), 0), 0);
+    Launch launch{path.c_str()};
+    launch.fileSize = c.limit;
+    Result r = RunHost(args, launch);
+    EXPECT_EQ(r.status, c.status) << c.limit;
+    EXPECT_EQ(r.err, c.err) << c.limit;
+    EXPECT_EQ(ReadFile(path), whole.out.substr(0, c.limit)) << c.limit;
+  }
+  unlink(path.c_str());
 }
 
 // The same, with the host in a pipeline as a shell builds it: the reader
@@ -604,7 +715,7 @@ TEST(Host, AReaderThatLeavesEarlyIsAFailedWriteInAShellPipeline) {
   close(errPipe[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  EXPECT_EQ(err, "vqhost: cannot write the report: Broken pipe\nstatus 1\n");
+  EXPECT_EQ(err, "vqhost: cannot write the report: Broken pipe (the report on standard output is incomplete)\nstatus 1\n");
 }
 
 // A distribution of 51^3 nodes: the passes need some 200 MB of address space.
@@ -681,10 +792,10 @@ TEST(Host, ContradictionsOfTheCountsAreRefusedBeforeTheGridIsLaid) {
       {"VALUE(0)=5", "DOMAIN.VALUE(0): 5.0 is not 0.0, where section 1 begins"},
       {"VALUE(20000000)=5",
        "DOMAIN.VALUE(20000000): 5.0 belongs to an element the model does not have: VALUE has the elements "
-       "{0..10000000}; lay more node intervals, or clear the value"},
+       "{0..10000000}, and no input gives it this one; clear the value"},
       {"VALUE(-1)=5",
-       "DOMAIN.VALUE(-1): 5.0 belongs to an element the model does not have: VALUE has the elements {0..10000000}; "
-       "lay more node intervals, or clear the value"},
+       "DOMAIN.VALUE(-1): 5.0 belongs to an element the model does not have: VALUE has the elements {0..10000000}, "
+       "and no input gives it this one; clear the value"},
       {"VALUE(10000000)=5", "DOMAIN.VALUE(10000000): 5.0 is not 1e+06, the coordinate the grid gives node 10000000"},
   };
   for (const Case& c : cases) {

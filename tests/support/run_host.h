@@ -22,6 +22,8 @@ struct Launch {
   const char* stdoutPath = nullptr;  // a file for standard output instead of a pipe read to its end
   rlim_t addressSpace = RLIM_INFINITY;
   bool closeAfterFirstRead = false;  // the reader goes away early, while the host still writes
+  rlim_t fileSize = RLIM_INFINITY;   // the largest file the host may write (`ulimit -f`), in bytes
+  const char* directory = nullptr;   // the working directory, when not the test's own
 };
 
 inline Result RunHost(const std::vector<std::string>& args, const Launch& launch = {}) {
@@ -37,13 +39,17 @@ inline Result RunHost(const std::vector<std::string>& args, const Launch& launch
       dup2(outPipe[1], 1);
     }
     dup2(errPipe[1], 2);
+    if (launch.directory != nullptr && chdir(launch.directory) != 0) _exit(126);
     close(outPipe[0]);
     close(errPipe[0]);
     // As a shell starts a program: SIGPIPE kills unless the program itself
     // says otherwise.
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{launch.addressSpace, launch.addressSpace};
     if (launch.addressSpace != RLIM_INFINITY && setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    const rlimit fileSize{launch.fileSize, launch.fileSize};
+    if (launch.fileSize != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(126);
     ExecHost(args);
   }
   close(outPipe[1]);
