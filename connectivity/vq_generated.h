@@ -70,7 +70,10 @@ class VQ_GeneratedLevel : public Base {
     self().AssignIndexSets(a, b, 1);
     if (!m_UnderDerivedLevel)
       vq_rt::RefuseValuesOutsideIndexSets(*this, [this](const VQ_Matrix& array, std::span<const int> index) {
-        return self().ElementsMadeBy(array, index);
+        // A type may name its arrays' sources without the index, as model
+        // libraries written before the index was given do.
+        if constexpr (requires { self().ElementsMadeBy(array); }) return self().ElementsMadeBy(array);
+        else return self().ElementsMadeBy(array, index);
       });
     transaction.Commit();
     return result;

@@ -62,5 +62,8 @@ int main(int argc, char** argv) {
     return Fail(1, "out of memory", out.Written());
   } catch (const std::exception& error) {
     return Fail(1, error.what(), out.Written());
+  } catch (...) {
+    // The session names the type where it can; this is what is left.
+    return Fail(2, "the model library threw a value that is not an exception (std::exception)", out.Written());
   }
 }
