@@ -86,6 +86,14 @@ const Settings kSmallCross = {{"YDOMAIN.SPACINGPREFERENCE", "0.5"}, {"ZDOMAIN.SP
 TEST(Walk3D, WorkedCountsOfABlock) {
   const char* domains[] = {"XDOMAIN", "YDOMAIN", "ZDOMAIN"};
   const char* used[] = {"HIGHESTORDERXDERIVATIVEUSED", "HIGHESTORDERYDERIVATIVEUSED", "HIGHESTORDERZDERIVATIVEUSED"};
+  const char* highest[] = {"HIGHESTORDERXDERIVATIVE", "HIGHESTORDERYDERIVATIVE", "HIGHESTORDERZDERIVATIVE"};
+  // OCFE3 in two elements along the axis, second derivatives used.
+  auto ocfe3 = [&](int axis, const char* order) -> Settings {
+    return {{std::string(domains[axis]) + ".DISCRETIZATIONMETHOD", "OCFE3"},
+            {std::string(domains[axis]) + ".SPACINGPREFERENCE", "0.16667"},
+            {highest[axis], order},
+            {used[axis], "2"}};
+  };
   struct Case {
     const char* what;
     int axis;
@@ -106,48 +114,42 @@ TEST(Walk3D, WorkedCountsOfABlock) {
       // on every axis.
       {"OCFE3 along x, two elements, the highest order 2: a junction row per cross node",
        0,
-       {{"XDOMAIN.DISCRETIZATIONMETHOD", "OCFE3"}, {"XDOMAIN.SPACINGPREFERENCE", "0.16667"},
-        {"HIGHESTORDERXDERIVATIVE", "2"}},
+       ocfe3(0, "2"),
        6,
        {{283, 9}, {284, 18}, {285, 18}, {286, 18}, {287, 18}, {288, 18}, {289, 9}},
        32,
        648},
       {"OCFE3 along x, two elements, the highest order 3: no junction rows",
        0,
-       {{"XDOMAIN.DISCRETIZATIONMETHOD", "OCFE3"}, {"XDOMAIN.SPACINGPREFERENCE", "0.16667"},
-        {"HIGHESTORDERXDERIVATIVE", "3"}, {"HIGHESTORDERXDERIVATIVEUSED", "2"}},
+       ocfe3(0, "3"),
        6,
        {{283, 9}, {284, 18}, {285, 18}, {286, 18}, {287, 18}, {288, 18}},
        32,
        594},
       {"OCFE3 along y, the highest order 2",
        1,
-       {{"YDOMAIN.DISCRETIZATIONMETHOD", "OCFE3"}, {"YDOMAIN.SPACINGPREFERENCE", "0.16667"},
-        {"HIGHESTORDERYDERIVATIVE", "2"}},
+       ocfe3(1, "2"),
        6,
        {{293, 9}, {294, 18}, {295, 18}, {296, 18}, {297, 18}, {298, 18}, {299, 9}},
        33,
        648},
       {"OCFE3 along y, the highest order 3",
        1,
-       {{"YDOMAIN.DISCRETIZATIONMETHOD", "OCFE3"}, {"YDOMAIN.SPACINGPREFERENCE", "0.16667"},
-        {"HIGHESTORDERYDERIVATIVE", "3"}, {"HIGHESTORDERYDERIVATIVEUSED", "2"}},
+       ocfe3(1, "3"),
        6,
        {{293, 9}, {294, 18}, {295, 18}, {296, 18}, {297, 18}, {298, 18}},
        33,
        594},
       {"OCFE3 along z, the highest order 2",
        2,
-       {{"ZDOMAIN.DISCRETIZATIONMETHOD", "OCFE3"}, {"ZDOMAIN.SPACINGPREFERENCE", "0.16667"},
-        {"HIGHESTORDERZDERIVATIVE", "2"}},
+       ocfe3(2, "2"),
        6,
        {{306, 9}, {307, 18}, {308, 18}, {309, 18}, {310, 18}, {311, 18}, {312, 9}},
        34,
        648},
       {"OCFE3 along z, the highest order 3",
        2,
-       {{"ZDOMAIN.DISCRETIZATIONMETHOD", "OCFE3"}, {"ZDOMAIN.SPACINGPREFERENCE", "0.16667"},
-        {"HIGHESTORDERZDERIVATIVE", "3"}, {"HIGHESTORDERZDERIVATIVEUSED", "2"}},
+       ocfe3(2, "3"),
        6,
        {{306, 9}, {307, 18}, {308, 18}, {309, 18}, {310, 18}, {311, 18}},
        34,
