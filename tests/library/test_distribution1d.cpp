@@ -321,6 +321,86 @@ TEST(Distribution1D, LookUpsOutsideTheIndexSetsAreErrorsDuringThePasses) {
   EXPECT_NO_THROW(f.d.D2DX2(3));  // outside the passes the array makes it
 }
 
+// A distribution with an equation of its own at a derived class level
+// (TOTAL = VALUE(0)), and another distribution it refers to, over the same
+// domain, so that one run counts two models.
+class VQ_ROD : public VQ_GeneratedLevel<VQ_ROD, VQ_DISTRIBUTION1D> {
+ public:
+  static const char* VQ_ContainerId() { return "Model ROD\tV8.4"; }
+  VQ_ROD() : TOTAL(true) {
+    VQ_DISTRIBUTION1D::Construct();
+    Register(UPSTREAM, "UPSTREAM");
+    Register(TOTAL, "TOTAL");
+  }
+  int CountOwnEquations(int& count) {
+    SetGroupLimits(m_GroupBase + 1);
+    ++count;
+    AddNonZero(TOTAL);
+    AddNonZero((*VALUE)(0));
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    VQ_ModelExtensions& stream = *this;
+    AddEquation("VQ_Eqn1", counter, m_GroupBase + 1);
+    const int equation = counter - 1;
+    stream.AddOp(EOp_Subtract, equation);
+    stream.AddTerm(TOTAL, p, q, equation);
+    stream.AddTerm((*VALUE)(0), p, q, equation);
+  }
+  VQ_External<VQ_DISTRIBUTION1D> UPSTREAM;
+  VQ_REALVARIABLE TOTAL;
+};
+
+// Each class level and each model takes groups after those taken before it
+// in the run: the derived level's equation after every group of its base
+// level, the model after every group of the one counted before it.
+TEST(Distribution1D, GroupsFollowAcrossClassLevelsAndModels) {
+  using Settings = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* what;
+    Settings settings;  // paths from the rod; UPSTREAM.* for the other distribution
+  } cases[] = {
+      {"BFD1, first derivatives", {}},
+      {"OCFE4 with integrals on both",
+       {{"XDOMAIN.DISCRETIZATIONMETHOD", "OCFE4"}, {"INTEGRALS", "idx"}, {"UPSTREAM.INTEGRALS", "idx"}}},
+      {"the rod's base level counts nothing",
+       {{"HIGHESTORDERXDERIVATIVEUSED", "0"}, {"UPSTREAM.INTEGRALS", "idx"}}},
+      {"the upstream counts nothing", {{"UPSTREAM.HIGHESTORDERXDERIVATIVEUSED", "0"}, {"INTEGRALS", "idx"}}},
+  };
+  for (const Case& c : cases) {
+    VQ_ROD rod;
+    VQ_ModelType* domain = DOMAINFactory();
+    VQ_ModelType* upstream = DISTRIBUTION1DFactory();
+    rod.XDOMAIN.Link(domain);
+    rod.UPSTREAM.Link(upstream);
+    (*rod.UPSTREAM).XDOMAIN.Link(domain);
+    domain->Release();
+    upstream->Release();
+    for (const auto& [path, value] : c.settings)
+      vq_rt::SetUserValueFromText(vq_rt::ResolvePath(rod, path), path, value);
+    vq_rt::Driver driver(rod);
+    driver.Run();
+
+    auto groups = [](VQ_ModelType& model) {
+      std::vector<int> out;
+      for (const vq_rt::EmittedEquation& e : model.State().emitted) out.push_back(e.group);
+      return out;
+    };
+    const std::vector<int> before = groups(*rod.UPSTREAM);
+    std::vector<int> base = groups(rod);
+    ASSERT_FALSE(base.empty()) << c.what;
+    const int own = base.back();  // the derived level emits last
+    base.pop_back();
+    EXPECT_EQ(rod.m_OwnEqnCount, 1) << c.what;
+    EXPECT_EQ(static_cast<int>(base.size()), rod.VQ_DISTRIBUTION1D::m_OwnEqnCount) << c.what;
+    for (int group : before) EXPECT_GT(own, group) << c.what;
+    for (int group : base) {
+      EXPECT_GT(own, group) << c.what;
+      for (int earlier : before) EXPECT_GT(group, earlier) << c.what;
+    }
+  }
+}
+
 TEST(Distribution1D, KeywordTest) {
   VQ_StrSetValue integrals("idx\"idxdy\"");
   EXPECT_EQ("idx" <= integrals, 1);

@@ -66,6 +66,17 @@ std::string WalkOf(Distribution2DFixture& f, const std::set<int>& statements = {
   return text;
 }
 
+// A method along one axis ("X" or "Y") at the given spacing and highest
+// order; the other axis two intervals with no derivatives.
+Settings Along(const std::string& axis, const char* method, const char* spacing, const char* highest) {
+  const std::string other = axis == "X" ? "Y" : "X";
+  return {{axis + "DOMAIN.DISCRETIZATIONMETHOD", method},
+          {axis + "DOMAIN.SPACINGPREFERENCE", spacing},
+          {"HIGHESTORDER" + axis + "DERIVATIVE", highest},
+          {other + "DOMAIN.SPACINGPREFERENCE", "1"},
+          {"HIGHESTORDER" + other + "DERIVATIVEUSED", "0"}};
+}
+
 TEST(Walk2D, OrdersOfTheWorkedConfigurations) {
   struct Case {
     const char* what;
@@ -78,6 +89,11 @@ TEST(Walk2D, OrdersOfTheWorkedConfigurations) {
         {"YDOMAIN.SPACINGPREFERENCE", "1"}, {"HIGHESTORDERXDERIVATIVEUSED", "1"}, {"HIGHESTORDERYDERIVATIVEUSED", "0"}},
        {},
        "32@0,0 33@1,0 34@2,0 33@3,0 34@4,0 32@0,1 33@1,1 34@2,1 33@3,1 34@4,1 32@0,2 33@1,2 34@2,2 33@3,2 34@4,2"},
+      {"FFD1 along y over two sections of two nodes, first derivatives per x node",
+       {{"YDOMAIN.DISCRETIZATIONMETHOD", "FFD1"}, {"YDOMAIN.NUMSECTIONS", "2"}, {"YDOMAIN.SPACINGPREFERENCE", "0.25"},
+        {"XDOMAIN.SPACINGPREFERENCE", "1"}, {"HIGHESTORDERYDERIVATIVEUSED", "1"}, {"HIGHESTORDERXDERIVATIVEUSED", "0"}},
+       {},
+       "38@0,0 39@0,1 40@0,2 39@0,3 40@0,4 38@1,0 39@1,1 40@1,2 39@1,3 40@1,4 38@2,0 39@2,1 40@2,2 39@2,3 40@2,4"},
       {"FFD2 on the same grid, with integrals",
        {{"XDOMAIN.DISCRETIZATIONMETHOD", "FFD2"}, {"XDOMAIN.NUMSECTIONS", "2"}, {"XDOMAIN.SPACINGPREFERENCE", "0.25"},
         {"YDOMAIN.SPACINGPREFERENCE", "1"}, {"HIGHESTORDERXDERIVATIVEUSED", "1"}, {"HIGHESTORDERYDERIVATIVEUSED", "0"},
@@ -104,6 +120,51 @@ TEST(Walk2D, OrdersOfTheWorkedConfigurations) {
         {"HIGHESTORDERYDERIVATIVE", "3"}, {"XDOMAIN.SPACINGPREFERENCE", "1"}, {"HIGHESTORDERXDERIVATIVEUSED", "0"}},
        {169, 170, 171},
        "169@0,1 170@0,2 169@1,1 170@1,2 169@2,1 170@2,2 169@0,4 170@0,5 169@1,4 170@1,5 169@2,4 170@2,5"},
+      // The x twins of the two above: the junction row before the second
+      // element's second derivatives.
+      {"OCFE3 along x, two elements: the junction row before the second element's second derivatives",
+       Along("X", "OCFE3", "0.17", "2"),
+       {159, 160, 161},
+       "160@1,0 161@2,0 160@1,1 161@2,1 160@1,2 161@2,2 159@3,0 159@3,1 159@3,2 "
+       "160@4,0 161@5,0 160@4,1 161@5,1 160@4,2 161@5,2"},
+      {"OCFE3 along x with the highest order 3: the same rows but no junction row",
+       Along("X", "OCFE3", "0.17", "3"),
+       {159, 160, 161},
+       "160@1,0 161@2,0 160@1,1 161@2,1 160@1,2 161@2,2 160@4,0 161@5,0 160@4,1 161@5,1 160@4,2 161@5,2"},
+      // The other collocation methods' junction rows, on each axis, at the
+      // highest order 2 and 3.
+      {"OCFE2 along x, two elements: the junction row after the second element's second derivatives",
+       Along("X", "OCFE2", "0.25", "2"),
+       {142, 143},
+       "142@1,0 142@1,1 142@1,2 142@3,0 142@3,1 142@3,2 143@2,0 143@2,1 143@2,2"},
+      {"OCFE2 along x with the highest order 3",
+       Along("X", "OCFE2", "0.25", "3"),
+       {142, 143},
+       "142@1,0 142@1,1 142@1,2 142@3,0 142@3,1 142@3,2"},
+      {"OCFE2 along y, two elements: the junction row before the second element's second derivatives",
+       Along("Y", "OCFE2", "0.25", "2"),
+       {149, 150},
+       "150@0,1 150@1,1 150@2,1 149@0,2 149@1,2 149@2,2 150@0,3 150@1,3 150@2,3"},
+      {"OCFE2 along y with the highest order 3",
+       Along("Y", "OCFE2", "0.25", "3"),
+       {149, 150},
+       "150@0,1 150@1,1 150@2,1 150@0,3 150@1,3 150@2,3"},
+      {"OCFE4 along x, two elements: the junction row first",
+       Along("X", "OCFE4", "0.125", "2"),
+       {183, 184},
+       "184@1,0 184@1,1 184@1,2 183@4,0 183@4,1 183@4,2 184@5,0 184@5,1 184@5,2"},
+      {"OCFE4 along x with the highest order 3",
+       Along("X", "OCFE4", "0.125", "3"),
+       {183, 184},
+       "184@1,0 184@1,1 184@1,2 184@5,0 184@5,1 184@5,2"},
+      {"OCFE4 along y, two elements: the junction row last",
+       Along("Y", "OCFE4", "0.125", "2"),
+       {196, 199},
+       "196@0,1 196@1,1 196@2,1 196@0,5 196@1,5 196@2,5 199@0,4 199@1,4 199@2,4"},
+      {"OCFE4 along y with the highest order 3",
+       Along("Y", "OCFE4", "0.125", "3"),
+       {196, 199},
+       "196@0,1 196@1,1 196@2,1 196@0,5 196@1,5 196@2,5"},
       {"idxdy alone: IDX and IDXDY chains, no IDY",
        {{"XDOMAIN.SPACINGPREFERENCE", "1"}, {"YDOMAIN.SPACINGPREFERENCE", "1"}, {"HIGHESTORDERXDERIVATIVEUSED", "0"},
         {"HIGHESTORDERYDERIVATIVEUSED", "0"}, {"INTEGRALS", "idxdy"}},

@@ -122,6 +122,11 @@ TEST(DomainGrid, NodeCountsFromTheSpacing) {
       {"OCFE3", "0.6", 3, 1},   // 2 nodes, below the minimum of 3: the minimum exactly
       {"BFD1", "0.15", 7, 7},   // 6.67 intervals: the nearest count, not the truncated 6
       {"OCFE2", "0.15", 8, 4},  // 7, then whole elements of two
+      // Exactly half an interval rounds away from zero, just below it down.
+      {"BFD1", "0.4", 3, 3},      // 2.5 intervals
+      {"BFD1", "0.40001", 2, 2},  // 2.49994
+      {"OCFE2", "0.4", 4, 2},     // 3, then whole elements of two
+      {"OCFE2", "0.40001", 2, 1},
   };
   for (const Case& c : cases) {
     Domain g;
@@ -339,10 +344,48 @@ TEST(DomainGrid, ComputedValuesOfTheUsersOwnDescribeTheirGrid) {
       {{{"DISCRETIZATIONMETHOD", "OCFE4"}, {"POLYPOINT(1)", "0.1127016653792583"}, {"POLYPOINT(3)", "0.8872983346207417"}},
        ""},
       {{{"DISCRETIZATIONMETHOD", "BFD2"}, {"POLYPOINT(1)", "0.50005"}}, ""},
+      // Just inside the tolerance on either side; just outside it below.
+      {{{"DISCRETIZATIONMETHOD", "BFD2"}, {"POLYPOINT(1)", "0.50009"}}, ""},
+      {{{"DISCRETIZATIONMETHOD", "OCFE4"}, {"POLYPOINT(1)", "0.11261"}}, ""},
+      {{{"DISCRETIZATIONMETHOD", "OCFE4"}, {"POLYPOINT(1)", "0.11259"}},
+       "DOMAIN.POLYPOINT(1): 0.11259 is not within 0.0001 of 0.1127, the fraction of an element at which OCFE4 puts "
+       "inner point 1 (its fractions: 0.1127, 0.5, 0.8873)"},
+      {{{"DISCRETIZATIONMETHOD", "BFD2"}, {"POLYPOINT(1)", "0.50011"}},
+       "DOMAIN.POLYPOINT(1): 0.50011 is not within 0.0001 of 0.5, the fraction of an element at which BFD2 puts inner "
+       "point 1 (its fractions: 0.5)"},
+      // Coordinates of a collocation grid: its inner points and element
+      // ends where it lays them (OCFE3: thirds, inner points at 0.21132 and
+      // 0.78868 of each), and an inner point given its element's end.
+      {{{"DISCRETIZATIONMETHOD", "OCFE3"},
+        {"VALUE(1)", "0.07043999999999997"},
+        {"VALUE(2)", "0.2628933333333333"},
+        {"VALUE(3)", "0.3333333333333333"}},
+       ""},
+      {{{"DISCRETIZATIONMETHOD", "OCFE3"}, {"VALUE(1)", "0.3333333333333333"}},
+       "DOMAIN.VALUE(1): 0.3333333333333333 is not 0.07043999999999997, the coordinate the grid gives node 1"},
+      // Computed reals within 1e-12 of what the grid gives, relative to the
+      // magnitudes that went into them, and just beyond.
+      {{{"VALUE(3)", "0.3750000000009"}, {"SECTION(1).SPACINGUSED", "0.1250000000001"}}, ""},
+      {{{"SECTION(1).LENGTH", "1.0000000000018"}}, ""},
+      {{{"VALUE(3)", "0.3750000000011"}},
+       "DOMAIN.VALUE(3): 0.3750000000011 is not 0.375, the coordinate the grid gives node 3"},
+      {{{"SECTION(1).SPACINGUSED", "0.12500000000015"}},
+       "DOMAIN.SECTION(1).SPACINGUSED: 0.12500000000015 is not 0.125, the spacing the grid gives (the section's length "
+       "1.0 over its 8 node intervals)"},
+      {{{"SECTION(1).LENGTH", "1.0000000000022"}},
+       "DOMAIN.SECTION(1).LENGTH: 1.0000000000022 ends the section at 1.0000000000022, not at 1.0 where the domain "
+       "ends"},
+      // A section may begin just before the domain's end, not at it.
+      {{{"NUMSECTIONS", "2"}, {"SECTION(2).LOCATION", "0.9999"}}, ""},
+      {{{"NUMSECTIONS", "2"}, {"SECTION(2).LOCATION", "1.0"}},
+       "DOMAIN.SECTION(2).LOCATION: 1.0 must lie before the end of the domain"},
       // Interiors as the grid lays them, in the form the report writes.
       {{{"INTERIOR", "1..7"}, {"SECTION(1).INTERIOR", "1..7"}}, ""},
       {{{"DISCRETIZATIONMETHOD", "OCFE2"}, {"HIGHESTORDERDERIVATIVE", "2"}, {"INTERIOR", "1, 3, 5, 7"}}, ""},
       {{{"ENDNODE", "20000000"}}, "DOMAIN.ENDNODE: 20000000 is more than the 10000000 node intervals a grid may have"},
+      // At the cap an end node is judged against the grid, beyond it before.
+      {{{"ENDNODE", "10000001"}}, "DOMAIN.ENDNODE: 10000001 is more than the 10000000 node intervals a grid may have"},
+      {{{"ENDNODE", "10000000"}}, "DOMAIN.ENDNODE: 10000000 is not 8, the node intervals of all sections"},
       {{{"ENDNODE", "-5"}}, "DOMAIN.ENDNODE: -5 is not 8, the node intervals of all sections"},
       {{{"NUMSECTIONS", "2"}, {"SECTION(2).BASE", "2147483647"}},
        "DOMAIN.SECTION(2).BASE: 2147483647 is not 8, the node intervals of the sections before it"},

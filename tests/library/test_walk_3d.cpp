@@ -82,37 +82,87 @@ std::map<int, int> InstancesByStatement(Distribution3DFixture& f) {
 const Settings kSmallCross = {{"YDOMAIN.SPACINGPREFERENCE", "0.5"}, {"ZDOMAIN.SPACINGPREFERENCE", "0.5"},
                               {"HIGHESTORDERYDERIVATIVEUSED", "0"}, {"HIGHESTORDERZDERIVATIVEUSED", "0"}};
 
-TEST(Walk3D, WorkedCountsOfAnXBlock) {
+// The block of one axis; the other two are small cross domains.
+TEST(Walk3D, WorkedCountsOfABlock) {
+  const char* domains[] = {"XDOMAIN", "YDOMAIN", "ZDOMAIN"};
+  const char* used[] = {"HIGHESTORDERXDERIVATIVEUSED", "HIGHESTORDERYDERIVATIVEUSED", "HIGHESTORDERZDERIVATIVEUSED"};
+  const char* highest[] = {"HIGHESTORDERXDERIVATIVE", "HIGHESTORDERYDERIVATIVE", "HIGHESTORDERZDERIVATIVE"};
+  // OCFE3 in two elements along the axis, second derivatives used.
+  auto ocfe3 = [&](int axis, const char* order) -> Settings {
+    return {{std::string(domains[axis]) + ".DISCRETIZATIONMETHOD", "OCFE3"},
+            {std::string(domains[axis]) + ".SPACINGPREFERENCE", "0.16667"},
+            {highest[axis], order},
+            {used[axis], "2"}};
+  };
   struct Case {
     const char* what;
+    int axis;
     Settings settings;
     int endNode;
     std::map<int, int> instances;
     int group, registrations;  // the references the block's rows registered, six a row for OCFE3
   } cases[] = {
       {"BFD1, two sections of four intervals",
+       0,
        {{"XDOMAIN.NUMSECTIONS", "2"}, {"XDOMAIN.SPACINGPREFERENCE", "0.125"}, {"HIGHESTORDERXDERIVATIVEUSED", "2"},
         {"INTEGRALS", "idx"}},
        8,
        {{1, 9}, {13, 9}, {14, 72}, {15, 54}, {16, 9}, {17, 72}},
        8,
        918},
-      // The junction rows belong to the highest order 2 alone: here 9 fewer.
-      {"OCFE3, two elements, the highest order 3: no junction rows",
-       {{"XDOMAIN.DISCRETIZATIONMETHOD", "OCFE3"}, {"XDOMAIN.SPACINGPREFERENCE", "0.16667"},
-        {"HIGHESTORDERXDERIVATIVE", "3"}, {"HIGHESTORDERXDERIVATIVEUSED", "2"}},
+      // The junction rows belong to the highest order 2 alone: at 3, 9 fewer
+      // on every axis.
+      {"OCFE3 along x, two elements, the highest order 2: a junction row per cross node",
+       0,
+       ocfe3(0, "2"),
+       6,
+       {{283, 9}, {284, 18}, {285, 18}, {286, 18}, {287, 18}, {288, 18}, {289, 9}},
+       32,
+       648},
+      {"OCFE3 along x, two elements, the highest order 3: no junction rows",
+       0,
+       ocfe3(0, "3"),
        6,
        {{283, 9}, {284, 18}, {285, 18}, {286, 18}, {287, 18}, {288, 18}},
        32,
        594},
+      {"OCFE3 along y, the highest order 2",
+       1,
+       ocfe3(1, "2"),
+       6,
+       {{293, 9}, {294, 18}, {295, 18}, {296, 18}, {297, 18}, {298, 18}, {299, 9}},
+       33,
+       648},
+      {"OCFE3 along y, the highest order 3",
+       1,
+       ocfe3(1, "3"),
+       6,
+       {{293, 9}, {294, 18}, {295, 18}, {296, 18}, {297, 18}, {298, 18}},
+       33,
+       594},
+      {"OCFE3 along z, the highest order 2",
+       2,
+       ocfe3(2, "2"),
+       6,
+       {{306, 9}, {307, 18}, {308, 18}, {309, 18}, {310, 18}, {311, 18}, {312, 9}},
+       34,
+       648},
+      {"OCFE3 along z, the highest order 3",
+       2,
+       ocfe3(2, "3"),
+       6,
+       {{306, 9}, {307, 18}, {308, 18}, {309, 18}, {310, 18}, {311, 18}},
+       34,
+       594},
   };
   for (const Case& c : cases) {
-    // Y and Z: two intervals.
+    // The other two axes: two intervals, no derivatives along them.
     Distribution3DFixture f;
-    Apply(f, kSmallCross);
+    for (int other = 0; other < 3; ++other)
+      if (other != c.axis) Apply(f, {{std::string(domains[other]) + ".SPACINGPREFERENCE", "0.5"}, {used[other], "0"}});
     Apply(f, c.settings);
     f.Run();
-    ASSERT_EQ(f.X().ENDNODE.v(), c.endNode) << c.what;
+    ASSERT_EQ(f.Domain(c.axis).ENDNODE.v(), c.endNode) << c.what;
     EXPECT_EQ(InstancesByStatement(f), c.instances) << c.what;
     int registrations = 0;
     for (const EmittedRow& row : f.Rows())
