@@ -19,11 +19,11 @@ class Subject2D final : public brantel::walk::Subject {
  public:
   explicit Subject2D(VQ_DISTRIBUTION2D& d) : m_D(d) {}
   VQ_DOMAIN& Domain(int axis) override { return axis == 0 ? *m_D.XDOMAIN : *m_D.YDOMAIN; }
-  int UsedOrder(int axis) override {
-    return (axis == 0 ? m_D.HIGHESTORDERXDERIVATIVEUSED : m_D.HIGHESTORDERYDERIVATIVEUSED).v();
+  VQ_INTEGERPARAMETER& UsedOrderParameter(int axis) override {
+    return axis == 0 ? m_D.HIGHESTORDERXDERIVATIVEUSED : m_D.HIGHESTORDERYDERIVATIVEUSED;
   }
-  int HighestOrder(int axis) override {
-    return (axis == 0 ? m_D.HIGHESTORDERXDERIVATIVE : m_D.HIGHESTORDERYDERIVATIVE).v();
+  VQ_INTEGERPARAMETER& HighestOrderParameter(int axis) override {
+    return axis == 0 ? m_D.HIGHESTORDERXDERIVATIVE : m_D.HIGHESTORDERYDERIVATIVE;
   }
   bool Has(int chain) override { return Held(static_cast<brantel::walk::Chain2D>(chain), m_D.INTEGRALS) != 0; }
   VQ_VarParam& Element(int array, const int* index) override {
@@ -208,6 +208,9 @@ void VQ_DISTRIBUTION2D::AssignDefaults(int a, int b) {
   put.Assign(HIGHESTORDERXDERIVATIVEUSED, HIGHESTORDERXDERIVATIVE.v(), 18);
   put.Assign(HIGHESTORDERYDERIVATIVEUSED, HIGHESTORDERYDERIVATIVE.v(), 19);
   put.Assign(*INTEGRALS, "None", 20);
+  // The orders in use are judged once assigned: a refusal puts them back.
+  Subject2D subject(*this);
+  if (const brantel::GridFault fault = brantel::walk::FlatAxisFault(subject, 2)) fault.Raise();
 }
 
 // Both passes walk one description.

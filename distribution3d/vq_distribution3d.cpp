@@ -19,17 +19,13 @@ class Subject3D final : public brantel::walk::Subject {
  public:
   explicit Subject3D(VQ_DISTRIBUTION3D& d) : m_D(d) {}
   VQ_DOMAIN& Domain(int axis) override { return axis == 0 ? *m_D.XDOMAIN : axis == 1 ? *m_D.YDOMAIN : *m_D.ZDOMAIN; }
-  int UsedOrder(int axis) override {
-    return (axis == 0   ? m_D.HIGHESTORDERXDERIVATIVEUSED
-            : axis == 1 ? m_D.HIGHESTORDERYDERIVATIVEUSED
-                        : m_D.HIGHESTORDERZDERIVATIVEUSED)
-        .v();
+  VQ_INTEGERPARAMETER& UsedOrderParameter(int axis) override {
+    return axis == 0   ? m_D.HIGHESTORDERXDERIVATIVEUSED
+           : axis == 1 ? m_D.HIGHESTORDERYDERIVATIVEUSED
+                       : m_D.HIGHESTORDERZDERIVATIVEUSED;
   }
-  int HighestOrder(int axis) override {
-    return (axis == 0   ? m_D.HIGHESTORDERXDERIVATIVE
-            : axis == 1 ? m_D.HIGHESTORDERYDERIVATIVE
-                        : m_D.HIGHESTORDERZDERIVATIVE)
-        .v();
+  VQ_INTEGERPARAMETER& HighestOrderParameter(int axis) override {
+    return axis == 0 ? m_D.HIGHESTORDERXDERIVATIVE : axis == 1 ? m_D.HIGHESTORDERYDERIVATIVE : m_D.HIGHESTORDERZDERIVATIVE;
   }
   bool Has(int chain) override { return Held(static_cast<Chain3D>(chain), m_D.INTEGRALS) != 0; }
   VQ_VarParam& Element(int array, const int* index) override {
@@ -319,6 +315,9 @@ void VQ_DISTRIBUTION3D::AssignDefaults(int a, int b) {
   put.Assign(HIGHESTORDERYDERIVATIVEUSED, HIGHESTORDERYDERIVATIVE.v(), 45);
   put.Assign(HIGHESTORDERZDERIVATIVEUSED, HIGHESTORDERZDERIVATIVE.v(), 46);
   put.Assign(*INTEGRALS, "None", 47);
+  // The orders in use are judged once assigned: a refusal puts them back.
+  Subject3D subject(*this);
+  if (const brantel::GridFault fault = brantel::walk::FlatAxisFault(subject, 3)) fault.Raise();
 }
 
 // Both passes walk one description.

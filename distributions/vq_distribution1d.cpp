@@ -11,8 +11,8 @@ class Subject1D final : public brantel::walk::Subject {
  public:
   explicit Subject1D(VQ_DISTRIBUTION1D& d) : m_D(d) {}
   VQ_DOMAIN& Domain(int) override { return *m_D.XDOMAIN; }
-  int UsedOrder(int) override { return m_D.HIGHESTORDERXDERIVATIVEUSED.v(); }
-  int HighestOrder(int) override { return m_D.HIGHESTORDERXDERIVATIVE.v(); }
+  VQ_INTEGERPARAMETER& UsedOrderParameter(int) override { return m_D.HIGHESTORDERXDERIVATIVEUSED; }
+  VQ_INTEGERPARAMETER& HighestOrderParameter(int) override { return m_D.HIGHESTORDERXDERIVATIVE; }
   bool Has(int chain) override { return brantel::Held(brantel::walk::kChains1D[chain], (*m_D.INTEGRALS).v()) != 0; }
   VQ_VarParam& Element(int array, const int* index) override {
     return static_cast<VQ_VarParam&>(*m_Arrays.At(array, m_D.VALUE).Find(index[0]));
@@ -124,6 +124,9 @@ void VQ_DISTRIBUTION1D::AssignDefaults(int a, int b) {
   put.Assign(HIGHESTORDERXDERIVATIVE, (*XDOMAIN).HIGHESTORDERDERIVATIVE.v(), 5);
   put.Assign(HIGHESTORDERXDERIVATIVEUSED, HIGHESTORDERXDERIVATIVE.v(), 6);
   put.Assign(*INTEGRALS, "None", 7);
+  // The orders in use are judged once assigned: a refusal puts them back.
+  Subject1D subject(*this);
+  if (const brantel::GridFault fault = brantel::walk::FlatAxisFault(subject, 1)) fault.Raise();
 }
 
 // Both passes walk one description.

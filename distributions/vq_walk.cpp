@@ -71,6 +71,28 @@ GridFault CheckDomains(Subject& subject, int axes) {
   });
 }
 
+GridFault FlatAxisFault(Subject& subject, int axes) {
+  for (int axis = 0; axis < axes; ++axis) {
+    VQ_DOMAIN& domain = subject.Domain(axis);
+    VQ_INTEGERPARAMETER& used = subject.UsedOrderParameter(axis);
+    if (domain.ENDNODE.v() != 0 || used.v() <= 0) continue;
+    const char letter = "xyz"[axis];
+    VQ_INTEGERPARAMETER& highest = subject.HighestOrderParameter(axis);
+    // The order in use, where the user gave it or an order it follows from.
+    for (VQ_INTEGERPARAMETER* order : {&used, &highest, &domain.HIGHESTORDERDERIVATIVE})
+      if (order->HasUserValue())
+        return Fault(*order, "takes derivatives along %c, where %s is flat (the single node 0, without a node "
+                     "interval): a flat axis takes order 0 only", letter, domain.DisplayName().c_str());
+    // Else the input that left the domain flat.
+    VQ_VarParam& flat = domain.ENDNODE.HasUserValue() ? static_cast<VQ_VarParam&>(domain.ENDNODE)
+                                                      : NodeCountSource(domain, (*domain.SECTION)(1));
+    return Fault(flat, "leaves %s flat (the single node 0, without a node interval), where the distribution takes "
+                 "derivatives of order %d along %c: set %s to 0, or lay node intervals",
+                 domain.DisplayName().c_str(), used.v(), letter, highest.Name());
+  }
+  return {};
+}
+
 GridFault PlannedCapFault(std::initializer_list<VQ_External<VQ_DOMAIN>*> domains) {
   long long endNodes[Subject::kAxes];
   GridPlan plans[Subject::kAxes];

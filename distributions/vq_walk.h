@@ -126,8 +126,10 @@ struct Program {
 class Subject {
  public:
   virtual VQ_DOMAIN& Domain(int axis) = 0;
-  virtual int UsedOrder(int axis) = 0;      // HIGHESTORDER<A>DERIVATIVEUSED
-  virtual int HighestOrder(int axis) = 0;   // HIGHESTORDER<A>DERIVATIVE
+  virtual VQ_INTEGERPARAMETER& UsedOrderParameter(int axis) = 0;     // HIGHESTORDER<A>DERIVATIVEUSED
+  virtual VQ_INTEGERPARAMETER& HighestOrderParameter(int axis) = 0;  // HIGHESTORDER<A>DERIVATIVE
+  int UsedOrder(int axis) { return UsedOrderParameter(axis).v(); }
+  int HighestOrder(int axis) { return HighestOrderParameter(axis).v(); }
   virtual bool Has(int chain) = 0;          // the keyword test on INTEGRALS
   // The element of an array at (x, y, z) indices, as many as the
   // distribution has dimensions.
@@ -651,6 +653,11 @@ GridFault UnsuitableGrid(VQ_DOMAIN& domain);
 // The same over the distribution's domains (axes of them, x first), and
 // more nodes over all of them than a distribution may have.
 GridFault CheckDomains(Subject& subject, int axes);
+// A derivative order in use above 0 along an axis whose domain is flat (the
+// single node 0): its rows would need a node interval the axis does not
+// have. Named by the order where the user gave it (or an order it follows
+// from), else by the input that left the domain flat.
+GridFault FlatAxisFault(Subject& subject, int axes);
 // More nodes than a distribution may have over the grids its domains'
 // inputs give, told before any of them is laid (x first); nothing where a
 // domain is not linked or would refuse its inputs itself, or where its grid
@@ -681,8 +688,8 @@ inline const char* ElementsMadeBy(const VQ_Matrix& array, std::span<const int> i
 // look-up outside an array's index set is an error, not a new unknown.
 template <class SubjectT>
 int CountWalk(VQ_ModelType& model, const Program& program, SubjectT& subject, int axes, int groupBase, int& count) {
-  if (const GridFault fault = CheckDomains(subject, axes))
-    return model.RefuseCount(*fault.property, fault.value, fault.reason.c_str());
+  for (const GridFault& fault : {CheckDomains(subject, axes), FlatAxisFault(subject, axes)})
+    if (fault) return model.RefuseCount(*fault.property, fault.value, fault.reason.c_str());
   VQ_StrictLookups strict;
   CountPass pass(model, groupBase, count);
   Engine<CountPass, SubjectT>(program, subject, pass).Run();

@@ -64,6 +64,7 @@ class VQ_DOMAIN : public VQ_GeneratedLevel<VQ_DOMAIN, VQ_ModelTypeEx2> {
   void AssignSection(const brantel::AssignmentStatements& put, VQ_IntegerSetIter& it, long long& nodes);
   void AssignCoordinates(const brantel::AssignmentStatements& put);
   void CheckPolyPoints(const brantel::PolyPointRow& row, const char* method);
+  [[noreturn]] void RefuseSectionLocation(int s, double next, double length, double first);
 };
 
 BRANTEL_DECLARE_FACTORY(DOMAIN)

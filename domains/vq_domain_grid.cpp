@@ -3,6 +3,7 @@
 // the domain's interior and end node, and the coordinate of every node.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "vq_domain.h"
 #include "vq_grid_faults.h"
@@ -97,8 +98,7 @@ void VQ_DOMAIN::CheckAssignments(int, int) {
     VQ_SECTIONDATAMODEL& section = Section(s);
     if (s > 1) {
       const double next = Effective(*section.LOCATION, brantel::SectionLocation(length, s, sections, first));
-      if (!(std::isfinite(next) && next > location))
-        (*section.LOCATION).Refuse(next, "must lie beyond the location of the section before");
+      if (!(std::isfinite(next) && next > location)) RefuseSectionLocation(s, next, length, first);
       location = next;
     }
     // A spacing counts where a section takes it: not where the section has
@@ -117,15 +117,45 @@ void VQ_DOMAIN::CheckAssignments(int, int) {
       section.LENGTH.Refuse(section.LENGTH.v(), "must be finite and greater than 0");
     if (section.NODECOUNT.HasUserValue()) {
       const int nodes = section.NODECOUNT.v();
-      if (nodes < 1 || nodes % interval != 0) {
-        std::snprintf(reason, sizeof reason, "is not a whole number (at least 1) of elements of %d intervals",
-                      interval);
-        section.NODECOUNT.Refuse(static_cast<long long>(nodes), reason);
-      }
+      if (!brantel::NodeCountFits(nodes, interval, sections))
+        section.NODECOUNT.Refuse(static_cast<long long>(nodes),
+                                 ("is not " + brantel::NodeCountRule(nodes, interval, sections)).c_str());
     }
   }
   if (!(length + first > location))
     (*Section(sections).LOCATION).Refuse(location, "must lie before the end of the domain");
+}
+
+// Section s would begin at `next`, not beyond the section before. A
+// location of the user's own answers for it; one the domain derives (a
+// share of LENGTH past section 1) does not: then the location of the
+// section before does where the user gave it, else the inputs the shares
+// come from.
+void VQ_DOMAIN::RefuseSectionLocation(int s, double next, double length, double first) {
+  VQ_REALPARAMETER& own = *Section(s).LOCATION;
+  if (own.HasUserValue()) own.Refuse(next, "must lie beyond the location of the section before");
+  const std::string where = brantel::Shown(next);
+  char reason[256];
+  VQ_REALPARAMETER& before = *Section(s - 1).LOCATION;
+  if (s > 2 && before.HasUserValue()) {
+    std::snprintf(reason, sizeof reason, "must lie before %s, where the domain puts section %d (its share of LENGTH "
+                  "past section 1), or section %d needs a location of its own", where.c_str(), s, s);
+    before.Refuse(before.v(), reason);
+  }
+  const int sections = (*NUMSECTIONS).v();
+  const char* const tail = "section %d would begin at %s, no further than the section before";
+  if ((*LENGTH).HasUserValue()) {
+    std::snprintf(reason, sizeof reason, "is too short for %d sections from %s, where section 1 begins: ", sections,
+                  brantel::Shown(first).c_str());
+    std::snprintf(reason + std::strlen(reason), sizeof reason - std::strlen(reason), tail, s, where.c_str());
+    (*LENGTH).Refuse(length, reason);
+  }
+  VQ_REALPARAMETER& start = *Section(1).LOCATION;
+  std::snprintf(reason, sizeof reason, "leaves LENGTH %s over %d sections too short to tell them apart: ",
+                brantel::Shown(length).c_str(), sections);
+  std::snprintf(reason + std::strlen(reason), sizeof reason - std::strlen(reason), tail, s, where.c_str());
+  if (start.HasUserValue()) start.Refuse(first, reason);
+  (*NUMSECTIONS).Refuse(static_cast<long long>(sections), reason);
 }
 
 void VQ_DOMAIN::CheckPolyPoints(const brantel::PolyPointRow& row, const char* method) {
@@ -227,11 +257,10 @@ void VQ_DOMAIN::AssignSection(const brantel::AssignmentStatements& put, VQ_Integ
   source.GetValue(given);
   const int count = section.NODECOUNT.v();
   const int interval = NUMPOLYPOINTS.v() + 1;
-  char reason[160];
-  if (count < 1 || count % interval != 0) {
-    std::snprintf(reason, sizeof reason,
-                  "leaves section %d with %d node intervals, not a whole number (at least 1) of elements of %d intervals", i,
-                  count, interval);
+  char reason[200];
+  if (!brantel::NodeCountFits(count, interval, sections)) {
+    std::snprintf(reason, sizeof reason, "leaves section %d with %d node intervals, not %s", i, count,
+                  brantel::NodeCountRule(count, interval, sections).c_str());
     source.Refuse(given, reason);
   }
   // The node counts of the sections before this one, as Sigma42968240 sums
@@ -245,9 +274,11 @@ void VQ_DOMAIN::AssignSection(const brantel::AssignmentStatements& put, VQ_Integ
 
   if (i > 1) put.Assign(section.BASE, static_cast<int>(before), 32);
   else put.Assign(section.BASE, 0, 33);
-  put.Assign(*section.SPACINGUSED, section.LENGTH.v() / section.NODECOUNT.v(), 34);
+  put.Assign(*section.SPACINGUSED, brantel::SpacingOf(section.LENGTH.v(), section.NODECOUNT.v()), 34);
   put.Assign(section.NUMELEMENTS, TruncInt(static_cast<double>(section.NODECOUNT.v()) / (NUMPOLYPOINTS.v() + 1)), 35);
-  if (NUMPOLYPOINTS.v() != 0 && !UniformLayout())
+  // A collocation element spans its inner points' intervals; a section
+  // without intervals has no element, and its element length is its spacing.
+  if (NUMPOLYPOINTS.v() != 0 && !UniformLayout() && section.NODECOUNT.v() != 0)
     put.Assign(section.ELEMENTLENGTH, (*section.SPACINGUSED).v() * (NUMPOLYPOINTS.v() + 1), 37);
   else
     put.Assign(section.ELEMENTLENGTH, (*section.SPACINGUSED).v(), 36);

@@ -104,6 +104,14 @@ std::string Shown(double x) {
   return shown;
 }
 
+std::string NodeCountRule(int count, int interval, int sections) {
+  std::string rule = sections == 1 ? "a whole number of elements of " + std::to_string(interval) + " intervals"
+                                   : "a whole number (at least 1) of elements of " + std::to_string(interval) +
+                                         " intervals";
+  if (count == 0 && sections > 1) rule += ": only the section of a domain of one section may have none";
+  return rule;
+}
+
 int NearestNodeCount(double estimate) {
   const double limit = static_cast<double>(kMaxEndNode + 1);
   if (!(estimate > -limit)) return std::isnan(estimate) ? 0 : -static_cast<int>(limit);
@@ -154,20 +162,25 @@ GridFault CountFault(VQ_DOMAIN& domain, long long nodes) {
 GridFault SectionFault(VQ_DOMAIN& domain, VQ_SECTIONDATAMODEL& section, int s, long long before) {
   const int interval = (*domain.NUMPOLYPOINTS).v() + 1;
   const int count = section.NODECOUNT.v();
-  if (count < 1 || count % interval != 0)
-    return Fault(section.NODECOUNT, "is not a whole number (at least 1) of elements of %d intervals", interval);
+  const int sections = (*domain.NUMSECTIONS).v();
+  if (!NodeCountFits(count, interval, sections))
+    return Fault(section.NODECOUNT, "is not %s", NodeCountRule(count, interval, sections).c_str());
   if (section.NUMELEMENTS.v() != count / interval)
     return Fault(section.NUMELEMENTS, "is not %d, the elements of %d intervals that fill the section's %d node intervals",
                  count / interval, interval, count);
   if (section.BASE.v() != before)
     return Fault(section.BASE, "is not %lld, the node intervals of the sections before it", before);
   const double length = section.LENGTH.v();
-  const double spacing = length / count;
-  if (!Same((*section.SPACINGUSED).v(), spacing, std::fabs(spacing)))
+  const double spacing = SpacingOf(length, count);
+  if (!Same((*section.SPACINGUSED).v(), spacing, std::fabs(spacing))) {
+    if (count == 0)
+      return Fault(*section.SPACINGUSED, "is not %s, the spacing the grid gives a section without node intervals "
+                   "(its length)", Shown(spacing).c_str());
     return Fault(*section.SPACINGUSED, "is not %s, the spacing the grid gives (the section's length %s over its %d node "
                  "intervals)", Shown(spacing).c_str(), Shown(length).c_str(), count);
+  }
   const bool wide = (*domain.NUMPOLYPOINTS).v() != 0 && !UniformLayout((*domain.DISCRETIZATIONMETHOD).v());
-  const double element = (*section.SPACINGUSED).v() * (wide ? interval : 1);
+  const double element = (*section.SPACINGUSED).v() * (wide && count != 0 ? interval : 1);
   if (!Same(section.ELEMENTLENGTH.v(), element, std::fabs(element)))
     return Fault(section.ELEMENTLENGTH, "is not %s, the element length the section's spacing gives",
                  Shown(element).c_str());

@@ -47,6 +47,21 @@ inline int WholeElements(int k, int points) {
   return static_cast<int>(static_cast<double>(static_cast<long long>(k) + points) / (points + 1)) * (points + 1);
 }
 
+// Whether a section may have `count` node intervals: whole elements of
+// `interval` intervals each, at least one, but in a domain of one section,
+// whose section may have none: a flat axis, the single node 0.
+inline bool NodeCountFits(int count, int interval, int sections) {
+  return count >= (sections == 1 ? 0 : 1) && count % interval == 0;
+}
+// What NodeCountFits asks, as a refusal of `count` says it ("a whole
+// number ... of elements of 2 intervals ...").
+std::string NodeCountRule(int count, int interval, int sections);
+
+// The node spacing of a section of `count` node intervals over `length`.
+// A section without intervals has no step between nodes: its spacing (and
+// element length) is its length, finite where the quotient is not.
+inline double SpacingOf(double length, int count) { return count == 0 ? length : length / count; }
+
 // Where the grid puts the nodes of a section's elements.
 struct ElementLayout {
   bool uniform;     // finite differences with inner points: evenly spaced

@@ -93,7 +93,7 @@ bool PlanGrid(VQ_DOMAIN& domain, GridPlan& plan) {
       if (!Positive(sectionSpacing) || k > kMaxEndNode) return false;
       count = k < minimum ? minimum : WholeElements(k, points);
     }
-    if (count < 1 || count % interval != 0) return false;
+    if (!NodeCountFits(count, interval, sections)) return false;
     nodes += count;
     if (nodes > kMaxEndNode) return false;
     if (count > widest) {

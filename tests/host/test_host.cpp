@@ -366,6 +366,11 @@ TEST(Host, SoundGridsRun) {
       {"domain", "--set", "SPACINGPREFERENCE=1e-9", "--set", "SECTION(1).NODECOUNT=8"},
       {"domain", "--set", "SPACINGPREFERENCE=0", "--set", "SECTION(1).SPACINGPREFERENCE=0.1"},
       {"domain", "--set", "MINNODECOUNT=20000000", "--set", "SECTION(1).NODECOUNT=8"},
+      // Flat axes: a section of no node interval, by count or by spacing.
+      {"domain", "--set", "SECTION(1).NODECOUNT=0"},
+      {"distribution3d", "--set", "ZDOMAIN.SECTION(1).NODECOUNT=0", "--set", "HIGHESTORDERZDERIVATIVE=0"},
+      {"distribution2d", "--set", "XDOMAIN.MINNODECOUNT=0", "--set", "XDOMAIN.SPACINGPREFERENCE=5", "--set",
+       "HIGHESTORDERXDERIVATIVE=0", "--set", "INTEGRALS=idx,idy,idxdy"},
   };
   for (const auto& args : cases) {
     Result r = RunHost(args);
@@ -386,8 +391,14 @@ TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
       {{"distribution2d", "--set", "YDOMAIN.LENGTH=0"},
        "YDOMAIN.LENGTH: 0.0 must be finite and greater than 0"},
       {{"distribution3d", "--set", "ZDOMAIN.SECTION(1).NODECOUNT=1", "--set", "ZDOMAIN.DISCRETIZATIONMETHOD=CFD2"},
-       "ZDOMAIN.SECTION(1).NODECOUNT: 1 is not a whole number (at least 1) of elements of 2 intervals"},
+       "ZDOMAIN.SECTION(1).NODECOUNT: 1 is not a whole number of elements of 2 intervals"},
       {{"domain", "--set", "LENGTH=0"}, "DOMAIN.LENGTH: 0.0 must be finite and greater than 0"},
+      {{"distribution3d", "--set", "ZDOMAIN.MINNODECOUNT=0", "--set", "ZDOMAIN.SPACINGPREFERENCE=5"},
+       "ZDOMAIN.MINNODECOUNT: 0 leaves ZDOMAIN flat (the single node 0, without a node interval), where the "
+       "distribution takes derivatives of order 1 along z: set HIGHESTORDERZDERIVATIVE to 0, or lay node intervals"},
+      {{"domain", "--set", "SECTION(1).LOCATION=1e7", "--set", "LENGTH=1e-9", "--set", "NUMSECTIONS=2"},
+       "DOMAIN.LENGTH: 1e-09 is too short for 2 sections from 1e+07, where section 1 begins: section 2 would begin "
+       "at 1e+07, no further than the section before"},
       {{"domain", "--set", "LENGTH=1e999"}, "DOMAIN.LENGTH: \"1e999\" is not a finite real number"},
       {{"domain", "--set", "DISCRETIZATIONMETHOD=x\ty\nz"},
        "DOMAIN.DISCRETIZATIONMETHOD: \"x\\ty\\nz\" is not one of the valid values {\"BFD1\", \"BFD2\", \"CFD2\", "
@@ -588,6 +599,13 @@ TEST(Host, ReportsStayByteForByte) {
         "--set", "YDOMAIN.SPACINGPREFERENCE=0.5", "--set", "INTEGRALS=idy"},
        "distribution2d-ocfe2-idy.txt"},
       {{"domain", "--set", "DISCRETIZATIONMETHOD=OCFE3", "--set", "NUMSECTIONS=2"}, "domain-ocfe3.txt"},
+      // x over two sections of two intervals, y and z flat: the x block's
+      // twelve rows, DDX(2,0,0) defined by both sections.
+      {{"distribution3d", "--set", "XDOMAIN.NUMSECTIONS=2", "--set", "XDOMAIN.SPACINGPREFERENCE=0.25", "--set",
+        "YDOMAIN.SECTION(1).NODECOUNT=0", "--set", "ZDOMAIN.SECTION(1).NODECOUNT=0", "--set",
+        "HIGHESTORDERYDERIVATIVE=0", "--set", "HIGHESTORDERZDERIVATIVE=0", "--set", "HIGHESTORDERXDERIVATIVEUSED=2",
+        "--set", "INTEGRALS=idx"},
+       "distribution3d-flat-yz.txt"},
   };
   for (const Case& c : cases) {
     const std::string expected = ReadFile(std::string(HOST_GOLDEN_DIR) + "/" + c.golden);

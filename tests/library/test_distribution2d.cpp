@@ -127,6 +127,13 @@ TEST(Walk2D, OrdersOfTheWorkedConfigurations) {
        {159, 160, 161},
        "160@1,0 161@2,0 160@1,1 161@2,1 160@1,2 161@2,2 159@3,0 159@3,1 159@3,2 "
        "160@4,0 161@5,0 160@4,1 161@5,1 160@4,2 161@5,2"},
+      // A flat x axis: the y block's integrated range over x is empty.
+      {"OCFE3 along y over a flat x domain: no rows into IDXDY",
+       {{"YDOMAIN.DISCRETIZATIONMETHOD", "OCFE3"}, {"YDOMAIN.SPACINGPREFERENCE", "0.34"},
+        {"XDOMAIN.SECTION(1).NODECOUNT", "0"}, {"HIGHESTORDERXDERIVATIVE", "0"}, {"INTEGRALS", "idy,idxdy"}},
+       {},
+       "1@0,0 1@0,1 1@0,2 1@0,3 2@0,0 3@0,0 3@0,1 3@0,2 3@0,3 165@0,0 166@0,1 167@0,2 168@0,3 172@0,1 173@0,2 "
+       "174@0,3"},
       {"OCFE3 along x with the highest order 3: the same rows but no junction row",
        Along("X", "OCFE3", "0.17", "3"),
        {159, 160, 161},
@@ -323,6 +330,14 @@ TEST(Distribution2D, IndexSets) {
        {{"D2DX21", "{1..7, 9..15}"}, {"D2DX22", "{0, 1, 3, 4}"}, {"D2DY21", "{0..7, 9..16}"}, {"VALUE2", "{0..4}"}}},
       {"idxdy alone", {{"INTEGRALS", "idxdy"}}, {{"IDX1", "{0..8}"}, {"IDY1", "{}"}, {"IDXDY1", "{0..8}"}}},
       {"idy alone", {{"INTEGRALS", "idy"}}, {{"IDX1", "{}"}, {"IDY1", "{0..8}"}, {"IDXDY1", "{}"}, {"IDY2", "{0..8}"}}},
+      // A flat x axis: [0..-0] is node 0 whether the integral is asked for or not.
+      {"a flat x domain, no integral",
+       {{"XDOMAIN.SECTION(1).NODECOUNT", "0"}, {"HIGHESTORDERXDERIVATIVE", "0"}},
+       {{"VALUE1", "{0}"}, {"DDX1", "{0}"}, {"DDY1", "{0}"}, {"D2DX21", "{}"}, {"D2DY21", "{0}"}, {"IDX1", "{0}"},
+        {"IDY1", "{0}"}, {"IDXDY1", "{0}"}}},
+      {"a flat y domain, every integral",
+       {{"YDOMAIN.SECTION(1).NODECOUNT", "0"}, {"HIGHESTORDERYDERIVATIVE", "0"}, {"INTEGRALS", "idx,idy,idxdy"}},
+       {{"VALUE2", "{0}"}, {"D2DX22", "{0}"}, {"IDX1", "{0..8}"}, {"IDY1", "{0..8}"}, {"IDY2", "{0}"}}},
   };
   for (const Case& c : cases) {
     Distribution2DFixture f;

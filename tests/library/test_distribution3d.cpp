@@ -224,6 +224,22 @@ TEST(Distribution3D, IndexSets) {
         {"VQ_IDY_SET1", "{0..2}"},     {"VQ_IDZ_SET1", "{0..2}"},     {"VQ_IDZ_SET2", "{0..4}"},
         {"VQ_IDZ_SET3", "{0..8}"},     {"VQ_IDYDZ_SET1", "{0..2}"},   {"VQ_IDYDZ_SET2", "{0..4}"},
         {"VQ_IDXDYDZ_SET1", "{0..2}"}, {"VQ_IDXDYDZ_SET3", "{0..8}"}}},
+      {"a flat x domain: every x set that starts at 0 is {0}, whatever the orders and keywords",
+       {{"XDOMAIN.SECTION(1).NODECOUNT", "0"},
+        {"HIGHESTORDERXDERIVATIVE", "0"},
+        {"HIGHESTORDERYDERIVATIVEUSED", "2"},
+        {"HIGHESTORDERZDERIVATIVEUSED", "2"},
+        {"INTEGRALS", "idx,idy,idz,idxdy,idxdz,idydz,idxdydz"}},
+       {{"VQ_VALUE_SET1", "{0}"},   {"VQ_DDX_SET1", "{0}"},     {"VQ_DDY_SET1", "{0}"},       {"VQ_DDZ_SET1", "{0}"},
+        {"VQ_D2DX2_SET1", "{}"},    {"VQ_D2DY2_SET1", "{0}"},   {"VQ_D2DZ2_SET1", "{0}"},     {"VQ_IDX_SET1", "{0}"},
+        {"VQ_IDY_SET1", "{0}"},     {"VQ_IDZ_SET1", "{0}"},     {"VQ_IDXDY_SET1", "{0}"},     {"VQ_IDXDZ_SET1", "{0}"},
+        {"VQ_IDYDZ_SET1", "{0}"},   {"VQ_IDXDYDZ_SET1", "{0}"}, {"VQ_IDXDYDZ_SET2", "{0..8}"}}},
+      {"flat x and y domains without an integral: the x sets are {0}, the y sets too",
+       {{"XDOMAIN.SECTION(1).NODECOUNT", "0"},
+        {"YDOMAIN.SECTION(1).NODECOUNT", "0"},
+        {"HIGHESTORDERXDERIVATIVE", "0"},
+        {"HIGHESTORDERYDERIVATIVE", "0"}},
+       {{"VQ_VALUE_SET2", "{0}"}, {"VQ_IDX_SET1", "{0}"}, {"VQ_IDXDY_SET2", "{0}"}, {"VQ_D2DX2_SET2", "{0}"}}},
   };
   for (const Case& c : cases) {
     Distribution3DFixture f;

@@ -209,6 +209,64 @@ TEST(DomainGrid, InteriorByHighestOrderDerivative) {
 // A section that ends at 0 ends there give or take rounding of its inputs
 // (-a + a * n / n): the coordinates are judged against the magnitudes that
 // went into them, not the result alone.
+// A domain of one section without node intervals is flat: the single node
+// 0 at the section's location, no element, an empty interior, and the
+// section's length as its spacing and element length, where dividing by no
+// interval gives none. By a node count of the user's own, or by a minimum
+// of 0 where the spacing passes twice the length (half an interval rounds
+// up to one), for every method and either interior rule.
+TEST(DomainGrid, ASectionWithoutNodeIntervalsLaysAFlatDomain) {
+  using Settings = std::vector<std::pair<std::string, std::string>>;
+  struct Route {
+    Settings settings;
+    int endNode;
+  } routes[] = {
+      {{{"SECTION(1).NODECOUNT", "0"}}, 0},
+      {{{"MINNODECOUNT", "0"}, {"SPACINGPREFERENCE", "3.0000001"}}, 0},
+      {{{"MINNODECOUNT", "0"}, {"SPACINGPREFERENCE", "3"}}, -1},  // one interval, raised to whole elements
+  };
+  for (const char* method : brantel::kMethodNames)
+    for (const Route& route : routes)
+      for (const char* order : {"1", "2"}) {
+        SCOPED_TRACE(std::string(method) + " " + route.settings.back().first + "=" + route.settings.back().second +
+                     ", highest order " + order);
+        Domain g;
+        g.Set("DISCRETIZATIONMETHOD", method);
+        g.Set("HIGHESTORDERDERIVATIVE", order);
+        g.Set("LENGTH", "1.5");
+        g.Set("SECTION(1).LOCATION", "-0.5");
+        for (const auto& [path, value] : route.settings) g.Set(path, value);
+        ASSERT_EQ(g.AssignError(), "");
+        if (route.endNode < 0) {
+          EXPECT_EQ(g.d.ENDNODE.v(), (*g.d.NUMPOLYPOINTS).v() + 1);
+          continue;
+        }
+        EXPECT_EQ(g.AssignError(), "");  // a second pass lays the same
+        EXPECT_EQ(g.d.ENDNODE.v(), 0);
+        EXPECT_EQ(g.S(1).NODECOUNT.v(), 0);
+        EXPECT_EQ(g.S(1).NUMELEMENTS.v(), 0);
+        EXPECT_EQ(Elements(g.S(1).INTERIOR.v()), std::vector<int>{});
+        EXPECT_EQ(Elements(g.d.INTERIOR.v()), std::vector<int>{});
+        EXPECT_EQ(Elements(g.d.VQ_VALUE_SET1.v()), std::vector<int>{0});
+        EXPECT_EQ(g.X(0), -0.5);
+        EXPECT_EQ((*g.S(1).SPACINGUSED).v(), 1.5);
+        EXPECT_EQ(g.S(1).ELEMENTLENGTH.v(), 1.5);
+      }
+  // Held to its rule like any other grid's value, and laid again once the
+  // count is the user's no longer.
+  Domain g;
+  g.Set("SECTION(1).NODECOUNT", "0");
+  EXPECT_EQ(g.AssignError({{"SECTION(1).SPACINGUSED", "0.5"}}),
+            "DOMAIN.SECTION(1).SPACINGUSED: 0.5 is not 1.0, the spacing the grid gives a section without node "
+            "intervals (its length)");
+  EXPECT_EQ(g.AssignError({{"SECTION(1).SPACINGUSED", "1.0"}}), "");
+  g.S(1).NODECOUNT.ClearUserValue();
+  (*g.S(1).SPACINGUSED).ClearUserValue();
+  EXPECT_EQ(g.AssignError(), "");
+  EXPECT_EQ(g.d.ENDNODE.v(), 8);
+  EXPECT_EQ(g.X(8), 1.0);
+}
+
 TEST(DomainGrid, SectionsEndingAtZeroAreTaken) {
   char text[32];
   auto shown = [&](double x) { return std::string(text, static_cast<size_t>(std::snprintf(text, sizeof text, "%.17g", x))); };
@@ -270,21 +328,38 @@ TEST(DomainGrid, RefusedInputsLeaveThePreviousGrid) {
        "DOMAIN.NUMPOLYPOINTS: 1 inner points per element do not suit BFD1, whose stencils take 0"},
       {{{"DISCRETIZATIONMETHOD", "OCFE2"}, {"NUMPOLYPOINTS", "2"}},
        "DOMAIN.NUMPOLYPOINTS: 2 inner points per element do not suit OCFE2, whose stencils take 1"},
-      // A minimum node count is judged where a section takes it.
-      {{{"SPACINGPREFERENCE", "4"}, {"MINNODECOUNT", "0"}},
+      // A minimum node count is judged where a section takes it. None at all
+      // is for the one section of a flat domain only.
+      {{{"NUMSECTIONS", "2"}, {"SPACINGPREFERENCE", "4"}, {"MINNODECOUNT", "0"}},
        "DOMAIN.MINNODECOUNT: 0 leaves section 1 with 0 node intervals, not a whole number (at least 1) of elements "
-       "of 1 intervals"},
+       "of 1 intervals: only the section of a domain of one section may have none"},
+      {{{"NUMSECTIONS", "2"}, {"SECTION(2).NODECOUNT", "0"}},
+       "DOMAIN.SECTION(2).NODECOUNT: 0 is not a whole number (at least 1) of elements of 1 intervals: only the "
+       "section of a domain of one section may have none"},
+      {{{"SECTION(1).NODECOUNT", "-1"}}, "DOMAIN.SECTION(1).NODECOUNT: -1 is not a whole number of elements of 1 intervals"},
       {{{"DISCRETIZATIONMETHOD", "OCFE2"}, {"SPACINGPREFERENCE", "0.5"}, {"MINNODECOUNT", "3"}},
-       "DOMAIN.MINNODECOUNT: 3 leaves section 1 with 3 node intervals, not a whole number (at least 1) of elements "
-       "of 2 intervals"},
+       "DOMAIN.MINNODECOUNT: 3 leaves section 1 with 3 node intervals, not a whole number of elements of 2 "
+       "intervals"},
       {{{"NUMSECTIONS", "2"}, {"SECTION(2).LOCATION", "0.0"}},
        "DOMAIN.SECTION(2).LOCATION: 0.0 must lie beyond the location of the section before"},
+      // A location the domain derives answers for nothing: the one before it
+      // does where the user gave it (at the boundary too: equal is not
+      // beyond), else the inputs of the shares.
+      {{{"NUMSECTIONS", "3"}, {"SECTION(2).LOCATION", "0.6666666666666666"}},
+       "DOMAIN.SECTION(2).LOCATION: 0.6666666666666666 must lie before 0.6666666666666666, where the domain puts "
+       "section 3 (its share of LENGTH past section 1), or section 3 needs a location of its own"},
+      {{{"SECTION(1).LOCATION", "1e7"}, {"LENGTH", "1e-9"}, {"NUMSECTIONS", "2"}},
+       "DOMAIN.LENGTH: 1e-09 is too short for 2 sections from 1e+07, where section 1 begins: section 2 would begin "
+       "at 1e+07, no further than the section before"},
+      {{{"SECTION(1).LOCATION", "1e17"}, {"NUMSECTIONS", "2"}},
+       "DOMAIN.SECTION(1).LOCATION: 1e+17 leaves LENGTH 1.0 over 2 sections too short to tell them apart: section 2 "
+       "would begin at 1e+17, no further than the section before"},
       {{{"NUMSECTIONS", "2"}, {"SECTION(2).LOCATION", "1.5"}},
        "DOMAIN.SECTION(2).LOCATION: 1.5 must lie before the end of the domain"},
       {{{"SECTION(1).SPACINGPREFERENCE", "0"}},
        "DOMAIN.SECTION(1).SPACINGPREFERENCE: 0.0 must be finite and greater than 0"},
       {{{"DISCRETIZATIONMETHOD", "CFD4"}, {"SECTION(1).NODECOUNT", "6"}},
-       "DOMAIN.SECTION(1).NODECOUNT: 6 is not a whole number (at least 1) of elements of 4 intervals"},
+       "DOMAIN.SECTION(1).NODECOUNT: 6 is not a whole number of elements of 4 intervals"},
   };
   for (const Case& c : cases) {
     Domain g;

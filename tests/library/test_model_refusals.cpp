@@ -111,6 +111,59 @@ TEST(ModelRefusals, NothingMadeOutlivesARefusal) {
   }
 }
 
+// A case whose error is empty is taken; any other is refused as above.
+template <class Fixture>
+void ExpectTakenOrRefused(const Case& c) {
+  if (!c.error.empty()) return ExpectRefusedAndUnchanged<Fixture>(c);
+  Fixture f;
+  for (const auto& [path, value] : c.sets) f.Set(path, value);
+  EXPECT_EQ(f.RunError(), "(no error)") << c.sets.front().first;
+}
+
+// A derivative along a flat axis (the single node 0) would need a node
+// interval: refused, naming the order where the user gave one (the order in
+// use first, then the order it follows from), else the input that left the
+// domain flat. Order 0 along it is taken.
+TEST(ModelRefusals, DerivativesAlongAFlatAxisAreRefusedNamingTheirInput) {
+  const std::string flat = " takes derivatives along %, where %DOMAIN is flat (the single node 0, without a node "
+                           "interval): a flat axis takes order 0 only";
+  auto along = [&](char axis) {
+    std::string text = flat;
+    for (size_t at; (at = text.find('%')) != std::string::npos;) text[at] = axis == 'z' ? 'Z' : axis == 'y' ? 'Y' : 'X';
+    text[text.find("along ") + 6] = axis;
+    return text;
+  };
+  const Case cases1D[] = {
+      {{{"XDOMAIN.SECTION(1).NODECOUNT", "0"}, {"HIGHESTORDERXDERIVATIVE", "0"}}, ""},
+      {{{"XDOMAIN.SECTION(1).NODECOUNT", "0"}},
+       "XDOMAIN.SECTION(1).NODECOUNT: 0 leaves XDOMAIN flat (the single node 0, without a node interval), where the "
+       "distribution takes derivatives of order 1 along x: set HIGHESTORDERXDERIVATIVE to 0, or lay node intervals"},
+      {{{"XDOMAIN.SECTION(1).NODECOUNT", "0"}, {"HIGHESTORDERXDERIVATIVE", "0"}, {"HIGHESTORDERXDERIVATIVEUSED", "1"}},
+       "DISTRIBUTION1D.HIGHESTORDERXDERIVATIVEUSED: 1" + along('x')},
+  };
+  for (const Case& c : cases1D) ExpectTakenOrRefused<Distribution1DFixture>(c);
+  const Case cases2D[] = {
+      {{{"YDOMAIN.SECTION(1).NODECOUNT", "0"}, {"HIGHESTORDERYDERIVATIVE", "0"}, {"INTEGRALS", "idy,idxdy"}}, ""},
+      {{{"YDOMAIN.MINNODECOUNT", "0"}, {"YDOMAIN.SPACINGPREFERENCE", "5"}},
+       "YDOMAIN.MINNODECOUNT: 0 leaves YDOMAIN flat (the single node 0, without a node interval), where the "
+       "distribution takes derivatives of order 1 along y: set HIGHESTORDERYDERIVATIVE to 0, or lay node intervals"},
+      {{{"YDOMAIN.SECTION(1).NODECOUNT", "0"}, {"YDOMAIN.HIGHESTORDERDERIVATIVE", "2"}},
+       "YDOMAIN.HIGHESTORDERDERIVATIVE: 2" + along('y')},
+      {{{"XDOMAIN.SECTION(1).NODECOUNT", "0"}, {"HIGHESTORDERXDERIVATIVE", "2"}, {"HIGHESTORDERXDERIVATIVEUSED", "0"}},
+       ""},
+  };
+  for (const Case& c : cases2D) ExpectTakenOrRefused<Distribution2DFixture>(c);
+  const Case cases3D[] = {
+      {{{"ZDOMAIN.SECTION(1).NODECOUNT", "0"}, {"HIGHESTORDERZDERIVATIVE", "0"}}, ""},
+      {{{"ZDOMAIN.SECTION(1).NODECOUNT", "0"}, {"HIGHESTORDERZDERIVATIVE", "1"}},
+       "DISTRIBUTION3D.HIGHESTORDERZDERIVATIVE: 1" + along('z')},
+      {{{"YDOMAIN.ENDNODE", "0"}, {"YDOMAIN.SECTION(1).NODECOUNT", "0"}},
+       "YDOMAIN.ENDNODE: 0 leaves YDOMAIN flat (the single node 0, without a node interval), where the distribution "
+       "takes derivatives of order 1 along y: set HIGHESTORDERYDERIVATIVE to 0, or lay node intervals"},
+  };
+  for (const Case& c : cases3D) ExpectTakenOrRefused<Distribution3DFixture>(c);
+}
+
 TEST(ModelRefusals, TwoDomainsAreRefusedTogether) {
   const Case cases[] = {
       // One domain refuses after the other has laid its new grid.

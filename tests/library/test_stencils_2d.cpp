@@ -26,20 +26,43 @@ int StencilOf(const EmittedRow& row) {
 // x on method m, y on another, each of two sections (and one of a single
 // interval on a first-order method), with second
 // derivatives and all three integrals; `order` is both domains' highest.
-void Configure(Distribution2DFixture& f, int m, const char* order) {
+// The axis `flat` names ("X" or "Y"), if any, is the single node 0.
+void Configure(Distribution2DFixture& f, int m, const char* order, const char* flat = nullptr) {
   f.Set("XDOMAIN.DISCRETIZATIONMETHOD", kMethods[m]);
   f.Set("YDOMAIN.DISCRETIZATIONMETHOD", kMethods[(m + 3) % 10]);
-  for (const char* axis : {"XDOMAIN", "YDOMAIN"}) {
-    f.Set(std::string(axis) + ".HIGHESTORDERDERIVATIVE", order);
-    f.Set(std::string(axis) + ".NUMSECTIONS", "2");
+  for (const char* axis : {"X", "Y"}) {
+    const std::string domain = std::string(axis) + "DOMAIN";
+    f.Set(domain + ".HIGHESTORDERDERIVATIVE", order);
+    if (flat != nullptr && *flat == *axis) {
+      MakeFlat(f, axis);
+      continue;
+    }
+    f.Set(domain + ".NUMSECTIONS", "2");
+    if (*axis == 'Y') {
+      f.Set("YDOMAIN.LENGTH", "0.7");
+      f.Set("YDOMAIN.SECTION(2).SPACINGPREFERENCE", "0.03");
+    }
+    EndInOneIntervalSection(f, domain, kMethods[*axis == 'X' ? m : (m + 3) % 10], 2);
+    f.Set(std::string("HIGHESTORDER") + axis + "DERIVATIVEUSED", "2");
   }
-  f.Set("YDOMAIN.LENGTH", "0.7");
-  f.Set("YDOMAIN.SECTION(2).SPACINGPREFERENCE", "0.03");
-  EndInOneIntervalSection(f, "XDOMAIN", kMethods[m], 2);
-  EndInOneIntervalSection(f, "YDOMAIN", kMethods[(m + 3) % 10], 2);
-  f.Set("HIGHESTORDERXDERIVATIVEUSED", "2");
-  f.Set("HIGHESTORDERYDERIVATIVEUSED", "2");
   f.Set("INTEGRALS", "idx,idy,idxdy");
+}
+
+// Each method with both axes laid, and with one of them flat, by turns.
+struct Layout {
+  int m;
+  const char* flat;
+};
+std::vector<Layout> Layouts() {
+  std::vector<Layout> layouts;
+  for (int m = 0; m < 10; ++m) {
+    layouts.push_back({m, nullptr});
+    layouts.push_back({m, m % 2 == 0 ? "X" : "Y"});
+  }
+  return layouts;
+}
+std::string Label(const Layout& layout) {
+  return std::string(kMethods[layout.m]) + (layout.flat ? std::string(", flat ") + layout.flat : "");
 }
 
 // Every element (i, j) of a two-dimensional array's declared sets.
@@ -67,10 +90,11 @@ void Sample(Distribution2DFixture& f, const Polynomial& p, const Polynomial& q) 
 }
 
 TEST(Stencils2D, ResidualsVanishOnPolynomialsUpToTheirDegree) {
-  for (int m = 0; m < 10; ++m) {
+  for (const Layout& layout : Layouts()) {
+    const int m = layout.m;
     for (const char* order : {"1", "2"}) {
       Distribution2DFixture f;
-      Configure(f, m, order);
+      Configure(f, m, order, layout.flat);
       f.Run();
       std::vector<EmittedRow> rows = f.Rows();
       ASSERT_FALSE(rows.empty());
@@ -81,7 +105,7 @@ TEST(Stencils2D, ResidualsVanishOnPolynomialsUpToTheirDegree) {
           if (StencilDegree(stencil) < degree) continue;
           const double relative = RelativeResidual(f.d.State(), row);
           EXPECT_LT(relative, CollocationStencil(stencil) ? 1e-3 : 1e-12)
-              << kMethods[m] << " order " << order << ", degree " << degree << ": " << row.Where();
+              << Label(layout) << " order " << order << ", degree " << degree << ": " << row.Where();
         }
       }
     }
@@ -89,40 +113,47 @@ TEST(Stencils2D, ResidualsVanishOnPolynomialsUpToTheirDegree) {
 }
 
 TEST(Stencils2D, BothPassesAgreeInstanceByInstance) {
-  for (int m = 0; m < 10; ++m) {
+  for (const Layout& layout : Layouts()) {
     Distribution2DFixture f;
-    Configure(f, m, "2");
+    Configure(f, layout.m, "2", layout.flat);
     f.Run();
-    ExpectBothPassesAgree(f.Rows(), f.d.State(), f.d.m_OwnNonZeroCount, kMethods[m]);
+    ExpectBothPassesAgree(f.Rows(), f.d.State(), f.d.m_OwnNonZeroCount, Label(layout));
   }
 }
 
 // With second-order domains every index-set element has one defining
 // equation; DDX two at x junctions (for every y), DDY two at y junctions
 // for the x nodes of the closed x interior; no reference leaves the sets.
+// Along a flat axis no derivative is taken.
 TEST(Stencils2D, EveryIndexSetElementIsDefinedOnce) {
-  for (int m = 0; m < 10; ++m) {
+  for (const Layout& layout : Layouts()) {
     Distribution2DFixture f;
-    Configure(f, m, "2");
+    Configure(f, layout.m, "2", layout.flat);
     f.Run();
     VQ_DISTRIBUTION2D& d = f.d;
-    std::map<const VQ_VarParam*, int> definitions = DefiningEquations(f.Rows(), kMethods[m]);
+    const std::string label = Label(layout);
+    std::map<const VQ_VarParam*, int> definitions = DefiningEquations(f.Rows(), label);
     const std::set<int> xJunctions = JunctionNodes(*d.XDOMAIN), yJunctions = JunctionNodes(*d.YDOMAIN);
-    ASSERT_FALSE(xJunctions.empty());
-    ASSERT_FALSE(yJunctions.empty());
+    const bool flatX = layout.flat && *layout.flat == 'X', flatY = layout.flat && *layout.flat == 'Y';
+    ASSERT_EQ(xJunctions.empty(), flatX) << label;
+    ASSERT_EQ(yJunctions.empty(), flatY) << label;
     auto check = [&](const char* name, auto& array, auto expected) {
       int elements = 0;
       ForEachElement(array, [&](int i, int j) {
         ++elements;
-        EXPECT_EQ(definitions[&array(i, j)], expected(i, j)) << kMethods[m] << " " << name << "(" << i << "," << j << ")";
+        EXPECT_EQ(definitions[&array(i, j)], expected(i, j)) << label << " " << name << "(" << i << "," << j << ")";
       });
-      EXPECT_GT(elements, 0) << kMethods[m] << " " << name;
+      EXPECT_GT(elements, 0) << label << " " << name;
     };
     auto once = [](int, int) { return 1; };
-    check("DDX", d.DDX, [&](int i, int) { return xJunctions.count(i) ? 2 : 1; });
-    check("DDY", d.DDY, [&](int i, int j) { return yJunctions.count(j) && InClosedInterior(*d.XDOMAIN, i) ? 2 : 1; });
-    check("D2DX2", d.D2DX2, once);
-    check("D2DY2", d.D2DY2, once);
+    if (!flatX) {
+      check("DDX", d.DDX, [&](int i, int) { return xJunctions.count(i) ? 2 : 1; });
+      check("D2DX2", d.D2DX2, once);
+    }
+    if (!flatY) {
+      check("DDY", d.DDY, [&](int i, int j) { return yJunctions.count(j) && InClosedInterior(*d.XDOMAIN, i) ? 2 : 1; });
+      check("D2DY2", d.D2DY2, once);
+    }
     check("IDX", d.IDX, once);
     check("IDY", d.IDY, once);
     check("IDXDY", d.IDXDY, once);

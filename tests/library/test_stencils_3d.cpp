@@ -25,21 +25,41 @@ int StencilOf(const EmittedRow& row) { return RowOf(brantel::walk::Walk3D(), std
 // x on method m, y and z on two others; two sections on every axis, of
 // lengths and spacings of their own (and one of a single interval on a
 // first-order method), second derivatives and all seven
-// integrals; `order` is every domain's highest.
-void Configure(Distribution3DFixture& f, int m, const char* order) {
+// integrals; `order` is every domain's highest. The axis `flat` (0 to 2),
+// if any, is the single node 0.
+void Configure(Distribution3DFixture& f, int m, const char* order, int flat = -1) {
   for (int a = 0; a < 3; ++a) {
     const std::string axis = kAxes[a];
     f.Set(axis + ".DISCRETIZATIONMETHOD", kMethods[(m + 4 * a) % 10]);
     f.Set(axis + ".HIGHESTORDERDERIVATIVE", order);
+    if (a == flat) {
+      MakeFlat(f, std::string(1, "XYZ"[a]));
+      continue;
+    }
     f.Set(axis + ".NUMSECTIONS", "2");
     f.Set(axis + ".LENGTH", a == 0 ? "1" : a == 1 ? "0.7" : "1.3");
     f.Set(axis + ".SPACINGPREFERENCE", "0.5");
     EndInOneIntervalSection(f, axis, kMethods[(m + 4 * a) % 10], 2);
+    f.Set(std::string("HIGHESTORDER") + "XYZ"[a] + "DERIVATIVEUSED", "2");
   }
-  f.Set("HIGHESTORDERXDERIVATIVEUSED", "2");
-  f.Set("HIGHESTORDERYDERIVATIVEUSED", "2");
-  f.Set("HIGHESTORDERZDERIVATIVEUSED", "2");
   f.Set("INTEGRALS", "idx,idy,idz,idxdy,idxdz,idydz,idxdydz");
+}
+
+// Each method with every axis laid, and with one of them flat, by turns.
+struct Layout {
+  int m;
+  int flat;
+};
+std::vector<Layout> Layouts() {
+  std::vector<Layout> layouts;
+  for (int m = 0; m < 10; ++m) {
+    layouts.push_back({m, -1});
+    layouts.push_back({m, m % 3});
+  }
+  return layouts;
+}
+std::string Label(const Layout& layout) {
+  return std::string(kMethods[layout.m]) + (layout.flat >= 0 ? std::string(", flat ") + "XYZ"[layout.flat] : "");
 }
 
 // Every element (i, j, k) of a three-dimensional array's declared sets.
@@ -93,10 +113,10 @@ void Sample(Distribution3DFixture& f, const std::array<Polynomial, 3>& p) {
 }
 
 TEST(Stencils3D, ResidualsVanishOnPolynomialsUpToTheirDegree) {
-  for (int m = 0; m < 10; ++m) {
+  for (const Layout& layout : Layouts()) {
     for (const char* order : {"1", "2"}) {
       Distribution3DFixture f;
-      Configure(f, m, order);
+      Configure(f, layout.m, order, layout.flat);
       f.Run();
       std::vector<EmittedRow> rows = f.Rows();
       ASSERT_FALSE(rows.empty());
@@ -106,7 +126,7 @@ TEST(Stencils3D, ResidualsVanishOnPolynomialsUpToTheirDegree) {
           const int stencil = StencilOf(row);
           if (StencilDegree(stencil) < degree) continue;
           EXPECT_LT(RelativeResidual(f.d.State(), row), CollocationStencil(stencil) ? 1e-3 : 1e-12)
-              << kMethods[m] << " order " << order << ", degree " << degree << ": " << row.Where();
+              << Label(layout) << " order " << order << ", degree " << degree << ": " << row.Where();
         }
       }
     }
@@ -114,44 +134,52 @@ TEST(Stencils3D, ResidualsVanishOnPolynomialsUpToTheirDegree) {
 }
 
 TEST(Stencils3D, BothPassesAgreeInstanceByInstance) {
-  for (int m = 0; m < 10; ++m) {
+  for (const Layout& layout : Layouts()) {
     Distribution3DFixture f;
-    Configure(f, m, "2");
+    Configure(f, layout.m, "2", layout.flat);
     f.Run();
-    ExpectBothPassesAgree(f.Rows(), f.d.State(), f.d.m_OwnNonZeroCount, kMethods[m]);
+    ExpectBothPassesAgree(f.Rows(), f.d.State(), f.d.m_OwnNonZeroCount, Label(layout));
   }
 }
 
 // With second-order domains every index-set element has one defining
 // equation; a first derivative two at its own axis' junctions, for the
 // cross nodes its junction rows visit (the closed interior of an earlier
-// axis, every node of a later one); no reference leaves the sets.
+// axis, every node of a later one); no reference leaves the sets. Along a
+// flat axis no derivative is taken.
 TEST(Stencils3D, EveryIndexSetElementIsDefinedOnce) {
-  for (int m = 0; m < 10; ++m) {
+  for (const Layout& layout : Layouts()) {
     Distribution3DFixture f;
-    Configure(f, m, "2");
+    Configure(f, layout.m, "2", layout.flat);
     f.Run();
     VQ_DISTRIBUTION3D& d = f.d;
-    std::map<const VQ_VarParam*, int> definitions = DefiningEquations(f.Rows(), kMethods[m]);
+    const std::string label = Label(layout);
+    std::map<const VQ_VarParam*, int> definitions = DefiningEquations(f.Rows(), label);
     const std::set<int> xJ = JunctionNodes(*d.XDOMAIN), yJ = JunctionNodes(*d.YDOMAIN), zJ = JunctionNodes(*d.ZDOMAIN);
     auto check = [&](const char* name, auto& array, auto expected) {
       int elements = 0;
       ForEachElement(array, [&](int i, int j, int k) {
         ++elements;
         EXPECT_EQ(definitions[&array(i, j, k)], expected(i, j, k))
-            << kMethods[m] << " " << name << "(" << i << "," << j << "," << k << ")";
+            << label << " " << name << "(" << i << "," << j << "," << k << ")";
       });
-      EXPECT_GT(elements, 0) << kMethods[m] << " " << name;
+      EXPECT_GT(elements, 0) << label << " " << name;
     };
     auto once = [](int, int, int) { return 1; };
-    check("DDX", d.DDX, [&](int i, int, int) { return xJ.count(i) ? 2 : 1; });
-    check("DDY", d.DDY, [&](int i, int j, int) { return yJ.count(j) && InClosedInterior(*d.XDOMAIN, i) ? 2 : 1; });
-    check("DDZ", d.DDZ, [&](int i, int j, int k) {
-      return zJ.count(k) && InClosedInterior(*d.XDOMAIN, i) && InClosedInterior(*d.YDOMAIN, j) ? 2 : 1;
-    });
-    check("D2DX2", d.D2DX2, once);
-    check("D2DY2", d.D2DY2, once);
-    check("D2DZ2", d.D2DZ2, once);
+    if (layout.flat != 0) {
+      check("DDX", d.DDX, [&](int i, int, int) { return xJ.count(i) ? 2 : 1; });
+      check("D2DX2", d.D2DX2, once);
+    }
+    if (layout.flat != 1) {
+      check("DDY", d.DDY, [&](int i, int j, int) { return yJ.count(j) && InClosedInterior(*d.XDOMAIN, i) ? 2 : 1; });
+      check("D2DY2", d.D2DY2, once);
+    }
+    if (layout.flat != 2) {
+      check("DDZ", d.DDZ, [&](int i, int j, int k) {
+        return zJ.count(k) && InClosedInterior(*d.XDOMAIN, i) && InClosedInterior(*d.YDOMAIN, j) ? 2 : 1;
+      });
+      check("D2DZ2", d.D2DZ2, once);
+    }
     check("IDX", d.IDX, once);
     check("IDY", d.IDY, once);
     check("IDZ", d.IDZ, once);

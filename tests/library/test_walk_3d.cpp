@@ -192,6 +192,54 @@ TEST(Walk3D, StartRowsAndFamiliesFollowTheKeywords) {
   }
 }
 
+// Flat axes (a domain of the single node 0): their full node range is {0},
+// their integrated range empty. The x block over two sections of two
+// intervals with flat y and z, by the order in use along x; then a flat x
+// under every keyword: the start rows over an empty x range and the
+// families integrated over x emit nothing.
+TEST(Walk3D, FlatAxes) {
+  const Settings flatYZ = {{"XDOMAIN.NUMSECTIONS", "2"},
+                           {"XDOMAIN.SPACINGPREFERENCE", "0.25"},
+                           {"YDOMAIN.SECTION(1).NODECOUNT", "0"},
+                           {"ZDOMAIN.SECTION(1).NODECOUNT", "0"},
+                           {"HIGHESTORDERYDERIVATIVE", "0"},
+                           {"HIGHESTORDERZDERIVATIVE", "0"},
+                           {"INTEGRALS", "idx"}};
+  struct Case {
+    const char* usedX;
+    std::string walk;
+  } cases[] = {
+      {"2",
+       "13@0,0,0 14@1,0,0 14@2,0,0 14@3,0,0 14@4,0,0 15@1,0,0 15@3,0,0 16@2,0,0 "
+       "17@1,0,0 17@2,0,0 17@3,0,0 17@4,0,0"},
+      {"1", "13@0,0,0 14@1,0,0 14@2,0,0 14@3,0,0 14@4,0,0 17@1,0,0 17@2,0,0 17@3,0,0 17@4,0,0"},
+      {"0", "17@1,0,0 17@2,0,0 17@3,0,0 17@4,0,0"},
+  };
+  for (const Case& c : cases) {
+    Distribution3DFixture f;
+    Apply(f, flatYZ);
+    Apply(f, {{"HIGHESTORDERXDERIVATIVEUSED", c.usedX}});
+    f.Run();
+    ASSERT_EQ(f.Domain(1).ENDNODE.v(), 0);
+    std::string walk;
+    for (const EmittedRow& row : f.Rows())
+      if (row.group == 8) walk += (walk.empty() ? "" : " ") + row.Where();
+    EXPECT_EQ(walk, c.walk) << "order " << c.usedX;
+  }
+
+  Distribution3DFixture f;
+  Apply(f, kSmallCross);
+  Apply(f, {{"XDOMAIN.SECTION(1).NODECOUNT", "0"},
+            {"HIGHESTORDERXDERIVATIVE", "0"},
+            {"INTEGRALS", "idx,idy,idz,idxdy,idxdz,idydz,idxdydz"}});
+  f.Run();
+  // Start rows 5, 7, 11 and 12 run over the empty x range; 2, 3, 8 and 9
+  // over the one x node. IDX (17), IDXDY (23), IDXDZ (29) and IDXDYDZ (31)
+  // are integrated along x: no rows.
+  EXPECT_EQ(InstancesByStatement(f), (std::map<int, int>{{1, 9}, {2, 3}, {3, 3}, {4, 9}, {6, 9}, {8, 3}, {9, 2},
+                                                          {10, 9}, {22, 6}, {28, 6}, {30, 4}}));
+}
+
 TEST(Walk3D, OrderOfAFirstBlockOverTwoSections) {
   // X: two sections of two intervals; Y and Z: one node pair each.
   Distribution3DFixture f;

@@ -22,6 +22,17 @@ void EndInOneIntervalSection(Fixture& f, const std::string& axis, const char* me
   f.Set(axis + ".SECTION(" + std::to_string(sections + 1) + ").NODECOUNT", "1");
 }
 
+// Makes a domain flat, the single node 0, with no derivative along it (its
+// letter "X", "Y" or "Z"): what is left of its rows are its integrals' start
+// rows.
+template <class Fixture>
+void MakeFlat(Fixture& f, const std::string& letter) {
+  f.Set(letter + "DOMAIN.NUMSECTIONS", "1");
+  f.Set(letter + "DOMAIN.SECTION(1).NODECOUNT", "0");
+  f.Set("HIGHESTORDER" + letter + "DERIVATIVE", "0");
+  f.Set("HIGHESTORDER" + letter + "DERIVATIVEUSED", "0");
+}
+
 // The k-th counted instance is the k-th emitted one, with the same group
 // and as many references (the run checked them one by one against the
 // counting pass's digest).
