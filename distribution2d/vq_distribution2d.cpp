@@ -225,7 +225,7 @@ void VQ_DISTRIBUTION2D::EmitOwnEquations(int& counter, int*& p, int*& q) {
 }
 
 const char* VQ_DISTRIBUTION2D::ElementsMadeBy(const VQ_Matrix& array, std::span<const int> index) {
-  return brantel::walk::ElementsMadeBy(array, index, *VALUE, {&DDX, &DDY, &D2DX2, &D2DY2});
+  return brantel::walk::ElementsMadeBy(array, index, *VALUE, {&DDX, &DDY, &D2DX2, &D2DY2}, {&IDX, &IDY, &IDXDY});
 }
 
 BRANTEL_DEFINE_FACTORY(DISTRIBUTION2D)

@@ -332,7 +332,8 @@ void VQ_DISTRIBUTION3D::EmitOwnEquations(int& counter, int*& p, int*& q) {
 }
 
 const char* VQ_DISTRIBUTION3D::ElementsMadeBy(const VQ_Matrix& array, std::span<const int> index) {
-  return brantel::walk::ElementsMadeBy(array, index, *VALUE, {&DDX, &DDY, &DDZ, &D2DX2, &D2DY2, &D2DZ2});
+  return brantel::walk::ElementsMadeBy(array, index, *VALUE, {&DDX, &DDY, &DDZ, &D2DX2, &D2DY2, &D2DZ2},
+                                       {&IDX, &IDY, &IDZ, &IDXDY, &IDXDZ, &IDYDZ, &IDXDYDZ});
 }
 
 BRANTEL_DEFINE_FACTORY(DISTRIBUTION3D)

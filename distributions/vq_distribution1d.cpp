@@ -141,7 +141,7 @@ void VQ_DISTRIBUTION1D::EmitOwnEquations(int& counter, int*& p, int*& q) {
 }
 
 const char* VQ_DISTRIBUTION1D::ElementsMadeBy(const VQ_Matrix& array, std::span<const int> index) {
-  return brantel::walk::ElementsMadeBy(array, index, *VALUE, {&DDX, &D2DX2});
+  return brantel::walk::ElementsMadeBy(array, index, *VALUE, {&DDX, &D2DX2}, {&IDX});
 }
 
 BRANTEL_DEFINE_FACTORY(DISTRIBUTION1D)

@@ -665,22 +665,28 @@ GridFault FlatAxisFault(Subject& subject, int axes);
 GridFault PlannedCapFault(std::initializer_list<VQ_External<VQ_DOMAIN>*> domains);
 
 // What gives a distribution's array more elements, for the refusal of a
-// user value on the element `index` outside them: every array but VALUE and
-// the derivatives holds an integral. Every array is indexed by nodes, so
-// only an index of nodes some grid has can be reached: none below 0, and
-// none past the most nodes over all domains, each of which has two at least.
+// user value on the element `index` outside them; null for an array that is
+// not the distribution's own (a derived type's), whose index sets say it.
+// Every array of its own is indexed by nodes, so only an index of nodes
+// some grid has can be reached: none below 0, and none past the most nodes
+// over all domains, each of which has two at least.
 inline const char* ElementsMadeBy(const VQ_Matrix& array, std::span<const int> index, const VQ_Matrix& value,
-                                  std::initializer_list<const VQ_Matrix*> derivatives) {
+                                  std::initializer_list<const VQ_Matrix*> derivatives,
+                                  std::initializer_list<const VQ_Matrix*> integrals) {
+  auto among = [&](std::initializer_list<const VQ_Matrix*> arrays) {
+    return std::find(arrays.begin(), arrays.end(), &array) != arrays.end();
+  };
+  const bool derivative = among(derivatives), integral = among(integrals);
+  if (&array != &value && !derivative && !integral) return nullptr;
   long long nodes = 1;
   for (const int node : index) {
     if (node < 0 || node >= kMaxNodes) return "";
     nodes *= std::max(node + 1, 2);  // each at most kMaxNodes: no overflow over three axes
     if (nodes > kMaxNodes) return "";
   }
-  if (&array == &value) return "lay more nodes in the distribution's domains";
-  for (const VQ_Matrix* derivative : derivatives)
-    if (&array == derivative) return "raise the derivative order or lay more nodes in the distribution's domains";
-  return "request the integral in INTEGRALS or lay more nodes in the distribution's domains";
+  if (derivative) return "raise the derivative order or lay more nodes in the distribution's domains";
+  if (integral) return "request the integral in INTEGRALS or lay more nodes in the distribution's domains";
+  return "lay more nodes in the distribution's domains";
 }
 
 // A distribution's two passes over its walk. Counting first checks the

@@ -8,6 +8,8 @@
 #   SOURCE_DIR      the project's sources, which the example must not reach
 #   FAULTY_SOURCE, FAULTY_BUILD  the module of deliberate mistakes, built the
 #                   same way; its lower-case export must not compile
+#   GUIDE_SOURCE, GUIDE_BUILD  the README's guide to a model library of
+#                   one's own, made into a project from its code blocks alone
 #   GENERATOR, BUILD_TYPE, CXX_COMPILER, CXX_FLAGS, LINKER_FLAGS
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
@@ -31,10 +33,51 @@ function(build_against_prefix source build)
   run(${CMAKE_COMMAND} --build ${build})
 endfunction()
 
-file(REMOVE_RECURSE ${PREFIX} ${EXAMPLE_BUILD} ${FAULTY_BUILD})
+# The guide's project, as a reader copies it: its CMake block and every C++
+# block of the guide, in order, as my_models.cpp. Blocks are cut out by
+# position: C++ is full of semicolons, which a CMake list would split.
+function(write_guide_project readme source)
+  file(READ ${readme} text)
+  string(FIND "${text}" "## Writing a model library against this one" start)
+  string(SUBSTRING "${text}" ${start} -1 text)
+  string(FIND "${text}" "\n## " end)
+  string(SUBSTRING "${text}" 0 ${end} text)
+  set(cmake_text "")
+  set(cpp_text "")
+  foreach(block RANGE 100)
+    string(FIND "${text}" "```" open)
+    if(open EQUAL -1)
+      break()
+    endif()
+    string(SUBSTRING "${text}" ${open} -1 text)
+    string(FIND "${text}" "\n" line_end)
+    string(SUBSTRING "${text}" 0 ${line_end} fence)
+    math(EXPR body_start "${line_end} + 1")
+    string(SUBSTRING "${text}" ${body_start} -1 text)
+    string(FIND "${text}" "```" close)
+    string(SUBSTRING "${text}" 0 ${close} body)
+    math(EXPR after "${close} + 3")
+    string(SUBSTRING "${text}" ${after} -1 text)
+    if(fence STREQUAL "```cmake")
+      string(APPEND cmake_text "${body}")
+    elseif(fence STREQUAL "```cpp")
+      string(APPEND cpp_text "${body}\n")
+    endif()
+  endforeach()
+  if(cmake_text STREQUAL "" OR cpp_text STREQUAL "")
+    message(FATAL_ERROR "the guide in ${readme} has no CMake or C++ block")
+  endif()
+  file(REMOVE_RECURSE ${source})
+  file(WRITE ${source}/CMakeLists.txt "${cmake_text}")
+  file(WRITE ${source}/my_models.cpp "${cpp_text}")
+endfunction()
+
+file(REMOVE_RECURSE ${PREFIX} ${EXAMPLE_BUILD} ${FAULTY_BUILD} ${GUIDE_BUILD})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
 build_against_prefix(${EXAMPLE_SOURCE} ${EXAMPLE_BUILD})
 build_against_prefix(${FAULTY_SOURCE} ${FAULTY_BUILD})
+write_guide_project(${SOURCE_DIR}/README.md ${GUIDE_SOURCE})
+build_against_prefix(${GUIDE_SOURCE} ${GUIDE_BUILD})
 
 # The installed host drives the example without the build tree's help.
 execute_process(COMMAND ${PREFIX}/bin/vqhost wallprofile --library ${EXAMPLE_BUILD}/libWallProfile.so

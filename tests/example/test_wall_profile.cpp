@@ -311,3 +311,52 @@ TEST(WallProfile, EquationsHoldOnTheProfileAndTheHeapComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The README's guide, copied from its code blocks alone and built against
+// the package: each of its types runs under the host as the guide says, and
+// a value outside an array of the derived level's own names the set that
+// lays it, where one outside the distribution's names what gives it more.
+TEST(Guide, ItsTypesRunAsItSays) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;  // each a whole line of the report
+  } cases[] = {
+      {{"rod", "--set", "NODES=2", "--set", "THOT=350"},
+       {"  VQ_U_SET1 = {0..2}", "equations: 3", "  group 1: 3", "VQ_Eqn1 [group 1] - U(0) - THOT * DROP 0"}},
+      {{"heatflux", "--set", "XDOMAIN.SPACINGPREFERENCE=0.25", "--set", "K=2"},
+       {"  VQ_Q_SET1 = {0..4}", "equations: 10", "  group 2: 5", "  group 3: 5",
+        "VQ_Eqn2 [group 2] + * DDX(0) XDOMAIN.SECTION(1).ELEMENTLENGTH - VALUE(0) VALUE(1)",
+        "VQ_Eqn1 [group 3] + Q(0) * K DDX(0)", "VQ_Eqn1 [group 3] + Q(4) * K DDX(4)"}},
+      // Without a first derivative neither DDX nor Q is laid beyond node 0's
+      // set: no equation of the level's own.
+      {{"heatflux", "--set", "HIGHESTORDERXDERIVATIVEUSED=0"}, {"  VQ_Q_SET1 = {}", "equations: 0"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--library", BRANTEL_GUIDE_LIBRARY});
+    Result r = RunHost(args);
+    ASSERT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+    for (const std::string& line : c.lines)
+      EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos) << c.args[0] << ": " << line;
+  }
+  struct Refusal {
+    const char* set;
+    const char* err;
+  } refusals[] = {
+      {"Q(9)=1",
+       "HEATFLUX.Q(9): 1.0 belongs to an element the model does not have: Q has the elements {0..8}; change what "
+       "lays VQ_Q_SET1, or clear the value"},
+      {"IDX(9)=1",
+       "HEATFLUX.IDX(9): 1.0 belongs to an element the model does not have: IDX has the elements {}; request the "
+       "integral in INTEGRALS or lay more nodes in the distribution's domains, or clear the value"},
+  };
+  for (const Refusal& refusal : refusals) {
+    Result r = RunHost({"heatflux", "--library", BRANTEL_GUIDE_LIBRARY, "--set", refusal.set});
+    EXPECT_EQ(r.status, 2) << refusal.set;
+    EXPECT_EQ(r.err, std::string("vqhost: ") + refusal.err + "\n");
+  }
+}
+
+}  // namespace
