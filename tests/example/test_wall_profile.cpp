@@ -305,28 +305,34 @@ TEST(WallProfile, ALibraryReachedThroughALongPathIsNamedWhole) {
 
 // Values set through the host on the example's own array and parameters:
 // an element of T that exists is taken once the derived level has laid its
-// set; one outside it is refused, naming the elements there are.
+// set, and shown with the values, as are the variable TSURFACE and the
+// parameters; one outside it is refused, naming the elements there are.
 TEST(WallProfile, UserValuesOnItsOwnArray) {
   struct Case {
     std::string set;
-    std::string err;  // empty: taken
+    std::string err;    // empty: taken
+    std::string shown;  // the lines of the values, when taken
   } cases[] = {
-      {"T(0)=5", ""},
-      {"T(4)=300", ""},
-      {"GRADIENT=-3", ""},
-      {"XDOMAIN.SECTION(1).NODECOUNT=4", ""},
+      {"T(0)=5", "", "\n  VQ_T_SET1 = {0..4}\n  T(0) = 5.0\nequations: 5\n"},
+      {"T(4)=300", "", "\n  VQ_T_SET1 = {0..4}\n  T(4) = 300.0\nequations: 5\n"},
+      {"TSURFACE=290", "", "\n  TSURFACE = 290.0\n  GRADIENT = -25.0\n"},
+      {"GRADIENT=-3", "", "\n  GRADIENT = -3.0\n  VQ_T_SET1 = {0..4}\nequations: 5\n"},
+      {"XDOMAIN.SECTION(1).NODECOUNT=4", "", "\n  XDOMAIN.SECTION(1).NODECOUNT = 4\n"},
       {"T(5)=5",
        "WALLPROFILE.T(5): 5.0 belongs to an element the model does not have: T has the elements {0..4}; change what "
-       "lays VQ_T_SET1, or clear the value"},
+       "lays VQ_T_SET1, or clear the value",
+       ""},
       {"XDOMAIN.SECTION(2).NODECOUNT=4",
        "XDOMAIN.SECTION(2).NODECOUNT: 4 belongs to an element the model does not have: SECTION has the elements {1}; "
-       "raise NUMSECTIONS, or clear the value"},
+       "raise NUMSECTIONS, or clear the value",
+       ""},
   };
   for (const Case& c : cases) {
     Result r = RunHost({"wallprofile", "--library", BRANTEL_EXAMPLE_LIBRARY, "--set", "XDOMAIN.SPACINGPREFERENCE=0.25",
                         "--set", c.set});
     EXPECT_EQ(r.status, c.err.empty() ? 0 : 2) << c.set << ": " << r.err;
     EXPECT_EQ(r.err, c.err.empty() ? "" : "vqhost: " + c.err + "\n") << c.set;
+    if (c.err.empty()) EXPECT_NE(r.out.find(c.shown), std::string::npos) << c.set << "\n" << r.out;
   }
 }
 

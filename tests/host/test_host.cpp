@@ -650,6 +650,45 @@ TEST(Host, UserStringsAreEscaped) {
   EXPECT_NE(json.out.find("\n    \"INTEGRALS\": [\"a\\nb\", \"idx\"],\n"), std::string::npos) << json.out;
 }
 
+// A value the user gives a variable is shown with the values, in text and
+// JSON alike, where the elements of its array would be; the elements without
+// one are not shown, as variables never were.
+TEST(Host, UserValuesOfVariablesAreShownWithTheValues) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string text, json;  // the values around it
+  } cases[] = {
+      {{"distribution1d", "--set", "VALUE(1)=3"}, "\n  VQ_VALUE_SET1 = {0..8}\n  VALUE(1) = 3.0\n  USERNOTES = \"\"\n",
+       "\n    \"VQ_VALUE_SET1\": [0, 1, 2, 3, 4, 5, 6, 7, 8],\n    \"VALUE(1)\": 3.0,\n    \"USERNOTES\": \"\",\n"},
+      // In slot order, whatever the order given; the first and last node.
+      {{"distribution1d", "--set", "DDX(8)=-1.5", "--set", "DDX(0)=2"},
+       "\n  VQ_DDX_SET1 = {0..8}\n  DDX(0) = 2.0\n  DDX(8) = -1.5\n  VQ_D2DX2_SET1 = {}\n",
+       "\n    \"DDX(0)\": 2.0,\n    \"DDX(8)\": -1.5,\n"},
+      {{"distribution2d", "--set", "VALUE(0,8)=1e-3"}, "\n  VQ_VALUE_SET2 = {0..8}\n  VALUE(0,8) = 0.001\n",
+       "\n    \"VALUE(0,8)\": 0.001,\n"},
+      {{"distribution3d", "--set", "DDZ(1,2,3)=7"}, "\n  DDZ(1,2,3) = 7.0\n", "\n    \"DDZ(1,2,3)\": 7.0,\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string& set = c.args.back();
+    Result text = RunHost(c.args);
+    ASSERT_EQ(text.status, 0) << set << ": " << text.err;
+    EXPECT_NE(text.out.find(c.text), std::string::npos) << set << "\n" << text.out;
+    // Every other element of the array stays out of the values.
+    const std::string values = text.out.substr(0, text.out.find("\nequations: "));
+    const std::string array = set.substr(0, set.find('('));
+    size_t shown = 0;
+    for (size_t at = values.find("\n  " + array + "("); at != std::string::npos;
+         at = values.find("\n  " + array + "(", at + 1))
+      ++shown;
+    EXPECT_EQ(shown, static_cast<size_t>(std::count(c.args.begin(), c.args.end(), "--set"))) << set;
+    std::vector<std::string> json = c.args;
+    json.insert(json.end(), {"--format", "json"});
+    Result r = RunHost(json);
+    ASSERT_EQ(r.status, 0) << set << ": " << r.err;
+    EXPECT_NE(r.out.find(c.json), std::string::npos) << set << "\n" << r.out;
+  }
+}
+
 // A report that does not reach its destination is a failure: one line on
 // stderr and status 1, whether the first write fails or a later one; once
 // part of the report went out, the line says the report is incomplete.
