@@ -33,14 +33,12 @@ std::string QuotedPath(const std::string& path) {
 // the names it looks up; a class is VQ_NAME), in alphabetical order.
 std::vector<std::string> OwnTypes(void* library) {
   static const std::string kSuffix = "Factory";
+  auto named = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
   std::vector<std::string> types;
   for (const std::string& function : vq_rt::ExportedFunctions(library)) {
-    if (function.size() <= kSuffix.size() || function.compare(function.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
-      continue;
+    if (function.size() <= kSuffix.size() || !function.ends_with(kSuffix)) continue;
     std::string name = function.substr(0, function.size() - kSuffix.size());
-    if (!std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }))
-      continue;
-    types.push_back(std::move(name));
+    if (std::all_of(name.begin(), name.end(), named)) types.push_back(std::move(name));
   }
   std::sort(types.begin(), types.end());
   types.erase(std::unique(types.begin(), types.end()), types.end());

@@ -152,7 +152,8 @@ size_t SymbolCount(const ElfW(Word)* sysvHash, const std::uint32_t* gnuHash) {
   if (sysvHash != nullptr) return sysvHash[1];
   if (gnuHash == nullptr) return 0;
   const std::uint32_t buckets = gnuHash[0], first = gnuHash[1], bloomWords = gnuHash[2];
-  const auto* bucket = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const ElfW(Addr)*>(gnuHash + 4) + bloomWords);
+  const auto* bloom = reinterpret_cast<const ElfW(Addr)*>(gnuHash + 4);
+  const auto* bucket = reinterpret_cast<const std::uint32_t*>(bloom + bloomWords);
   const std::uint32_t* chain = bucket + buckets;
   std::uint32_t last = 0;
   for (std::uint32_t b = 0; b < buckets; ++b) last = std::max(last, bucket[b]);

@@ -94,15 +94,13 @@ IntegerText ReadInteger(const std::string& text, int& out) {
 // Reads an integer the user gave `path`: a number outside the range of int
 // is refused as the number it is, with the limit it passes.
 bool ReadUserInteger(const char* path, const std::string& text, int& out) {
-  switch (ReadInteger(text, out)) {
-    case IntegerText::InRange: return true;
-    case IntegerText::TooLarge:
-      Raise("%s: %s is too large for an integer; the largest is %d", path, UserText(Trim(text), false).c_str(), INT_MAX);
-    case IntegerText::TooSmall:
-      Raise("%s: %s is too small for an integer; the smallest is %d", path, UserText(Trim(text), false).c_str(), INT_MIN);
-    case IntegerText::NotInteger: break;
-  }
-  return false;
+  const IntegerText read = ReadInteger(text, out);
+  const std::string given = UserText(Trim(text), false);
+  if (read == IntegerText::TooLarge)
+    Raise("%s: %s is too large for an integer; the largest is %d", path, given.c_str(), INT_MAX);
+  if (read == IntegerText::TooSmall)
+    Raise("%s: %s is too small for an integer; the smallest is %d", path, given.c_str(), INT_MIN);
+  return read == IntegerText::InRange;
 }
 
 // The edit distance of two names, letter case aside: insertions, deletions,
@@ -146,7 +144,9 @@ std::string NamesNear(const VQ_Container& container, const std::string& name) {
   }
   const std::vector<std::string>& listed = nearest.empty() ? names : nearest;
   if (listed.empty()) return "; it has none";
-  std::string text = nearest.empty() ? "; its properties are " : nearest.size() == 1 ? "; the nearest is " : "; the nearest are ";
+  std::string text = nearest.empty()        ? "; its properties are "
+                     : nearest.size() == 1 ? "; the nearest is "
+                                           : "; the nearest are ";
   for (size_t i = 0; i < listed.size(); ++i) text += (i ? ", " : "") + listed[i];
   return text;
 }
@@ -381,8 +381,8 @@ void SetUserValueFromText(VQ_Containable& target, const std::string& /*path*/, c
         if (dots == std::string::npos) {
           if (!ReadUserInteger(path, item, lo)) Raise("%s: \"%s\" is not an integer", path, UserText(item).c_str());
           set += lo;
-        } else if (!ReadUserInteger(path, item.substr(0, dots), lo) || !ReadUserInteger(path, item.substr(dots + 2), hi) ||
-                   lo > hi) {
+        } else if (!ReadUserInteger(path, item.substr(0, dots), lo) ||
+                   !ReadUserInteger(path, item.substr(dots + 2), hi) || lo > hi) {
           Raise("%s: \"%s\" is not a range of integers, low..high", path, UserText(item).c_str());
         } else {
           set += VQ_IntSetValue(lo, hi);

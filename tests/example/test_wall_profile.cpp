@@ -190,7 +190,8 @@ TEST(WallProfile, ItsOwnExportsAreReadFromTheLoadedModule) {
   ASSERT_NE(library.Handle(), nullptr);
   const std::vector<std::string> functions = vq_rt::ExportedFunctions(library.Handle());
   auto has = [&](const char* name) { return std::find(functions.begin(), functions.end(), name) != functions.end(); };
-  for (const char* name : {"SLABFactory", "WALLPROFILEFactory", "WALLPROFILEPropertyInfo"}) EXPECT_TRUE(has(name)) << name;
+  for (const char* name : {"SLABFactory", "WALLPROFILEFactory", "WALLPROFILEPropertyInfo"})
+    EXPECT_TRUE(has(name)) << name;
   for (const char* name : {"DOMAINFactory", "_CompatibilityWALLPROFILE", "MyAllocate"}) EXPECT_FALSE(has(name)) << name;
 }
 
@@ -332,7 +333,9 @@ TEST(WallProfile, UserValuesOnItsOwnArray) {
                         "--set", c.set});
     EXPECT_EQ(r.status, c.err.empty() ? 0 : 2) << c.set << ": " << r.err;
     EXPECT_EQ(r.err, c.err.empty() ? "" : "vqhost: " + c.err + "\n") << c.set;
-    if (c.err.empty()) EXPECT_NE(r.out.find(c.shown), std::string::npos) << c.set << "\n" << r.out;
+    if (c.err.empty()) {
+      EXPECT_NE(r.out.find(c.shown), std::string::npos) << c.set << "\n" << r.out;
+    }
   }
 }
 
