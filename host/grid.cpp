@@ -61,12 +61,14 @@ void DomainGrid(VQ_Container& domain, const std::string& label, Output& out) {
 
 }  // namespace
 
+// In registration order, a model's references where the model is.
 void WriteGrids(VQ_Container& root, Output& out) {
   if (IsDomain(root)) DomainGrid(root, "", out);
-  for (int i = 0; i < root.PropertyCount(); ++i) {
-    auto* reference = dynamic_cast<VQ_ExternalBase*>(root.PropertyAt(i));
+  const vq_rt::PathNamer namer(root);
+  for (VQ_Containable* object : vq_rt::Reachable(root, false)) {
+    auto* reference = dynamic_cast<VQ_ExternalBase*>(object);
     auto* linked = reference ? dynamic_cast<VQ_Container*>(reference->LinkedIfAny()) : nullptr;
-    if (linked != nullptr && IsDomain(*linked)) DomainGrid(*linked, reference->Name(), out);
+    if (linked != nullptr && IsDomain(*linked)) DomainGrid(*linked, namer.Path(*reference), out);
   }
 }
 

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   vqhost::Output out(STDOUT_FILENO);
   try {
     vqhost::Options options = vqhost::ParseOptions(argc, argv);
-    if (options.help) out << vqhost::Usage();
+    // The library is loaded before any of the help is written.
+    if (options.help) out << vqhost::Usage() + (options.library.empty() ? "" : vqhost::LibraryUsage(options.library));
     else if (options.version) out << "Brantel300_1 " << vqhost::Version() << "\n";
     else Run(options, out);
     out.Finish();

@@ -26,14 +26,21 @@ bool TakesNextArgument(const std::string& arg) { return arg == "--set" || arg ==
 
 // --help wins over anything else on the line, including arguments that
 // would be refused; values of options and what follows "--" are not options.
-bool AsksForHelp(int argc, char** argv) {
+// The help lists the types of the library given with it (the last one, an
+// empty one ignored), whatever else the line holds.
+bool AsksForHelp(int argc, char** argv, std::string& library) {
+  bool help = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--") return false;
-    if (IsHelp(arg)) return true;
+    if (arg == "--") break;
+    if (IsHelp(arg)) help = true;
+    std::string given;
+    if (arg.rfind("--library=", 0) == 0) given = arg.substr(10);
+    else if (arg == "--library" && i + 1 < argc) given = argv[i + 1];
+    if (!given.empty()) library = given;
     if (TakesNextArgument(arg)) ++i;
   }
-  return false;
+  return help;
 }
 }  // namespace
 
@@ -74,6 +81,7 @@ std::string Usage() {
       "            INTEGRALS=idx (sets take comma-separated elements; INTEGRALS= is empty)\n"
       "  --format  text (default) or json, any letter case\n"
       "  --library the model library to load\n"
+      "            (with --help, this text ends with the types it exports)\n"
       "  --help    this text; --version the library's version\n"
       "  --        ends the options: what follows is the type\n"
       "Options take their value as the next argument or after '=' (--set=PATH=VALUE).\n"
@@ -90,8 +98,10 @@ std::string Usage() {
 
 Options ParseOptions(int argc, char** argv) {
   Options options;
-  if (AsksForHelp(argc, argv)) {
+  std::string library;
+  if (AsksForHelp(argc, argv, library)) {
     options.help = true;
+    options.library = library;
     return options;
   }
   bool typeGiven = false;

@@ -1,10 +1,14 @@
 #include "session.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "escape.h"
 #include "vq_dynlib.h"
 #include "vq_error.h"
 #include "vq_inspect.h"
 #include "vq_links.h"
+#include "vq_matrix.h"
 #include "vq_memory.h"
 #include "vq_recorder.h"
 
@@ -24,18 +28,44 @@ std::string QuotedPath(const std::string& path) {
   return quoted + "\"";
 }
 
+// A model library's own types: the functions it exports as NAMEFactory,
+// NAME of upper-case letters, digits and underscores (the host upper-cases
+// the names it looks up; a class is VQ_NAME), in alphabetical order.
+std::vector<std::string> OwnTypes(void* library) {
+  static const std::string kSuffix = "Factory";
+  auto named = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
+  std::vector<std::string> types;
+  for (const std::string& function : vq_rt::ExportedFunctions(library)) {
+    if (function.size() <= kSuffix.size() || !function.ends_with(kSuffix)) continue;
+    std::string name = function.substr(0, function.size() - kSuffix.size());
+    if (std::all_of(name.begin(), name.end(), named)) types.push_back(std::move(name));
+  }
+  std::sort(types.begin(), types.end());
+  types.erase(std::unique(types.begin(), types.end()), types.end());
+  return types;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  return joined;
+}
+
 // Names the types there are: the library's own fourteen, or for a model
-// library of one's own those of the fourteen it reaches (its own it names
-// itself, by the factories it exports).
+// library of one's own the types it exports and those of the fourteen it
+// reaches beside them.
 std::string UnknownType(void* library, const std::string& type, const Options& options) {
   std::string message = "unknown type \"" + vq_rt::UserText(type) + "\"";
   if (options.library.empty()) return message + "; the types are " + TypeNames();
   message += ": " + QuotedPath(options.library) + " exports no " + vq_rt::UserText(type) + "Factory";
-  std::string reached;
+  const std::vector<std::string> own = OwnTypes(library);
+  message += own.empty() ? "; it exports no type" : "; it exports " + Joined(own);
+  std::vector<std::string> reached;
   for (const TypeInfo& known : TopLevelTypes())
-    if (vq_rt::FindSymbol(library, (std::string(known.name) + "Factory").c_str()) != nullptr)
-      reached += (reached.empty() ? "" : ", ") + std::string(known.name);
-  if (!reached.empty()) message += "; of the library's types it reaches " + reached;
+    if (!std::binary_search(own.begin(), own.end(), known.name) &&
+        vq_rt::FindSymbol(library, (std::string(known.name) + "Factory").c_str()) != nullptr)
+      reached.emplace_back(known.name);
+  if (!reached.empty()) message += "; of the library's types it reaches " + Joined(reached);
   return message;
 }
 
@@ -72,28 +102,119 @@ void IntoLibrary(const std::string& type, const char* what, Call call) {
 
 // A new instance of the type from its factory; null where the factory made
 // none for a reason other than memory, which runs out as std::bad_alloc.
+// An instance whose signature names another type than the factory's is
+// refused: it would be reported, linked and looked up under that other name.
 HeldInstance Make(void* library, const std::string& type) {
   const vq_rt::HeapRefusalWatch watch;
   HeldInstance made;
   IntoLibrary(type, "the factory", [&] { made.reset(FindFactory(library, type)()); });
   if (made == nullptr) watch.ThrowIfRefused();
+  if (made == nullptr) return made;
+  const char* signature = made->VQ_DefaultDESCRIPTION();
+  const std::string named = vq_rt::SignatureName(signature);
+  if (XUValue::CompareCI(named.c_str(), type.c_str()) != 0)
+    throw VQ_Error(vq_rt::UserText(type, false) + ": " + vq_rt::UserText(type, false) +
+                   "Factory makes an instance whose signature \"" + vq_rt::UserText(signature ? signature : "") +
+                   "\" names the type " + vq_rt::UserText(named, false) + ", not " + vq_rt::UserText(type, false) +
+                   "; a type's signature names the type it is exported as");
   return made;
 }
 
-// Creates an instance for every reference of the root to a type of the
-// library and links it, as a model would hold it. A reference to a runtime
+// Whether instances of a signature's type are models, which may hold
+// references of their own ("Model ...", "Stream ...", "Structure ..."), rather
+// than parameters, variables or ports.
+bool IsModelSignature(const char* signature) {
+  const std::string text = signature != nullptr ? signature : "";
+  for (const char* kind : {"Model ", "Stream ", "Structure "})
+    if (text.rfind(kind, 0) == 0) return true;
+  return false;
+}
+
+// Creates an instance for every reference to a type of the library, at
+// every depth (the root's own, and those of the models it holds, of the
+// default instances of its replaceable members and of the instances linked
+// to it), and links it, as a model would hold it. A reference to a runtime
 // type (a section's MINNODECOUNT) is nothing the library reads; it stays
-// unlinked.
-void LinkReferences(void* library, VQ_ModelType& root) {
-  for (int i = 0; i < root.PropertyCount(); ++i) {
-    auto* reference = dynamic_cast<VQ_ExternalBase*>(root.PropertyAt(i));
-    if (reference == nullptr || reference->LinkedIfAny() != nullptr) continue;
-    const std::string type = vq_rt::SignatureName(reference->ExternalTypeName());
-    if (vq_rt::FindSymbol(library, (type + "Factory").c_str()) == nullptr) continue;
-    HeldInstance target = Make(library, type);
-    if (target == nullptr) throw VQ_Error("no instance could be made for " + reference->DisplayName());
-    reference->Link(target.get());
+// unlinked, and so does one already linked. An instance made for a
+// reference has the reference's type: one of a type the walk is already
+// inside would hold the same reference again, without end.
+class Linker {
+ public:
+  explicit Linker(void* library) : m_Library(library) {}
+  void Walk(VQ_Containable& object) {
+    if (!m_Seen.insert(&object).second) return;
+    auto* container = dynamic_cast<VQ_Container*>(&object);
+    if (container != nullptr) m_Inside.push_back(vq_rt::SignatureName(container->VQ_DefaultDESCRIPTION()));
+    if (container != nullptr)
+      for (int i = 0; i < container->PropertyCount(); ++i) Walk(*container->PropertyAt(i));
+    if (auto* array = dynamic_cast<VQ_Matrix*>(&object)) WalkElements(*array);
+    if (auto* member = dynamic_cast<VQ_VirtualBase*>(&object)) {
+      if (VQ_Type* linked = member->LinkedIfAny() != nullptr ? member->LinkedIfAny() : MakeDefault(*member))
+        Walk(*linked);
+    }
+    if (auto* reference = dynamic_cast<VQ_ExternalBase*>(&object)) {
+      if (reference->LinkedIfAny() == nullptr) Link(*reference);
+      if (VQ_Containable* linked = reference->LinkedIfAny()) Walk(*linked);
+    }
+    if (container != nullptr) m_Inside.pop_back();
   }
+
+ private:
+  bool Inside(const std::string& type) const {
+    return std::any_of(m_Inside.begin(), m_Inside.end(),
+                       [&](const std::string& outer) { return XUValue::CompareCI(outer.c_str(), type.c_str()) == 0; });
+  }
+
+  // Elements made before the passes (the passes make most of them): only
+  // those that may hold references are walked, which the first one tells.
+  void WalkElements(VQ_Matrix& array) {
+    for (int slot = 0; slot < array.ElementSlots(); ++slot)
+      if (VQ_Type* element = array.ElementAtSlot(slot)) {
+        if (dynamic_cast<VQ_Container*>(element) == nullptr && dynamic_cast<VQ_Matrix*>(element) == nullptr &&
+            dynamic_cast<VQ_VirtualBase*>(element) == nullptr && dynamic_cast<VQ_ExternalBase*>(element) == nullptr)
+          return;
+        Walk(*element);
+      }
+  }
+
+  // The default instance of a member of a model type, made now so that its
+  // references are linked before the passes; a member of a parameter type
+  // is left to be made on first use, as the model would have it.
+  VQ_Type* MakeDefault(VQ_VirtualBase& member) {
+    const char* signature = member.VirtualBaseType();
+    if (!IsModelSignature(signature) || Inside(vq_rt::SignatureName(signature))) return nullptr;
+    VQ_Type* made = nullptr;
+    IntoLibrary(member.DisplayName(), "the default instance's constructor", [&] { made = member.VirtualLink(); });
+    return made;
+  }
+
+  void Link(VQ_ExternalBase& reference) {
+    const std::string type = vq_rt::SignatureName(reference.ExternalTypeName());
+    if (vq_rt::FindSymbol(m_Library, (type + "Factory").c_str()) == nullptr) return;
+    if (Inside(type))
+      throw VQ_Error(reference.DisplayName() + " refers to a " + type +
+                     ", the type of an instance it lies in: an instance made for it would hold the same reference, "
+                     "without end; the host links references to other types only");
+    HeldInstance target = Make(m_Library, type);
+    if (target == nullptr) throw VQ_Error("no instance could be made for " + reference.DisplayName());
+    reference.Link(target.get());
+  }
+
+  void* m_Library;
+  std::unordered_set<const void*> m_Seen;
+  std::vector<std::string> m_Inside;  // the types of the instances the walk is in, outermost first
+};
+
+void* Load(const std::string& path) {
+  std::string error;
+  void* library = vq_rt::OpenLibrary(path, error);
+  if (library == nullptr) {
+    // The loader's reason begins with the path as given, which the message
+    // already quotes.
+    if (error.compare(0, path.size() + 2, path + ": ") == 0) error.erase(0, path.size() + 2);
+    throw VQ_Error("cannot load the model library " + QuotedPath(path) + ": " + vq_rt::OneLine(error));
+  }
+  return library;
 }
 
 // Runs the driver and returns the frame calls the runtime received from the
@@ -128,21 +249,13 @@ void ReleaseInstance::operator()(VQ_ModelType* instance) const { instance->Relea
 
 Session::Session(const Options& options) {
   // The library lies beside the runtime, in the build tree and installed alike.
-  std::string path = options.library.empty() ? DefaultLibrary() : options.library;
-  std::string error;
-  void* library = vq_rt::OpenLibrary(path, error);
-  if (library == nullptr) {
-    // The loader's reason begins with the path as given, which the message
-    // already quotes.
-    if (error.compare(0, path.size() + 2, path + ": ") == 0) error.erase(0, path.size() + 2);
-    throw VQ_Error("cannot load the model library " + QuotedPath(path) + ": " + vq_rt::OneLine(error));
-  }
+  void* library = Load(options.library.empty() ? DefaultLibrary() : options.library);
   std::string type = options.type.empty() ? kDefaultType : options.type;
   if (vq_rt::FindSymbol(library, (type + "Factory").c_str()) == nullptr)
     throw VQ_Error(UnknownType(library, type, options));
   m_Root = Make(library, type);
   if (m_Root == nullptr) throw VQ_Error("no instance of " + type + " could be made");
-  LinkReferences(library, *m_Root);
+  Linker(library).Walk(*m_Root);
   IntoLibrary(type, "a hook called for a user value", [&] {
     for (const auto& [propertyPath, text] : options.sets) vq_rt::SetUserValueAtPath(*m_Root, propertyPath, text);
   });
@@ -151,5 +264,13 @@ Session::Session(const Options& options) {
 }
 
 Session::~Session() = default;
+
+std::string LibraryUsage(const std::string& path) {
+  const std::vector<std::string> types = OwnTypes(Load(path));
+  if (types.empty()) return QuotedPath(path) + " exports no type (no function NAMEFactory)\n";
+  std::string text = "The types " + QuotedPath(path) + " exports:\n";
+  for (const std::string& type : types) text += "  " + type + "\n";
+  return text;
+}
 
 }  // namespace vqhost

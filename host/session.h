@@ -38,4 +38,8 @@ class Session {
   std::vector<std::string> m_Frames;
 };
 
+// What --help adds for a model library: the types it exports, one a line.
+// Raises VQ_Error when the library cannot be loaded.
+std::string LibraryUsage(const std::string& path);
+
 }  // namespace vqhost

@@ -4,6 +4,10 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
+#include <cstdint>
 #endif
 
 namespace vq_rt {
@@ -76,6 +80,36 @@ void* FindSymbol(void* library, const char* name) {
 
 void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
+// The export directory of the mapped image, names whose address lies in
+// code; a forwarded export (its address inside the directory) is another
+// library's.
+std::vector<std::string> ExportedFunctions(void* library) {
+  const auto* base = static_cast<const unsigned char*>(library);
+  if (base == nullptr) return {};
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  if (directory.VirtualAddress == 0 || directory.Size == 0) return {};
+  const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + directory.VirtualAddress);
+  const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+  const auto* ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
+  const auto* addresses = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
+  const IMAGE_SECTION_HEADER* sections = IMAGE_FIRST_SECTION(nt);
+  auto inCode = [&](DWORD address) {
+    for (WORD s = 0; s < nt->FileHeader.NumberOfSections; ++s)
+      if (address >= sections[s].VirtualAddress && address - sections[s].VirtualAddress < sections[s].Misc.VirtualSize)
+        return (sections[s].Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0;
+    return false;
+  };
+  std::vector<std::string> functions;
+  for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+    const DWORD address = addresses[ordinals[i]];
+    const bool forwarded = address >= directory.VirtualAddress && address - directory.VirtualAddress < directory.Size;
+    if (!forwarded && inCode(address)) functions.emplace_back(reinterpret_cast<const char*>(base + names[i]));
+  }
+  return functions;
+}
+
 std::string ModuleDirectory(const void* address) {
   HMODULE module = nullptr;
   if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -108,6 +142,68 @@ void* FindSymbol(void* library, const char* name) {
 }
 
 void CloseLibrary(void* library) { dlclose(library); }
+
+namespace {
+
+// The number of entries of a dynamic symbol table, which the table does not
+// state: the chain count of its SysV hash table, or past the last chain of
+// its GNU hash table (the chain's end is marked by the low bit).
+size_t SymbolCount(const ElfW(Word)* sysvHash, const std::uint32_t* gnuHash) {
+  if (sysvHash != nullptr) return sysvHash[1];
+  if (gnuHash == nullptr) return 0;
+  const std::uint32_t buckets = gnuHash[0], first = gnuHash[1], bloomWords = gnuHash[2];
+  const auto* bloom = reinterpret_cast<const ElfW(Addr)*>(gnuHash + 4);
+  const auto* bucket = reinterpret_cast<const std::uint32_t*>(bloom + bloomWords);
+  const std::uint32_t* chain = bucket + buckets;
+  std::uint32_t last = 0;
+  for (std::uint32_t b = 0; b < buckets; ++b) last = std::max(last, bucket[b]);
+  if (last < first) return first;
+  while ((chain[last - first] & 1u) == 0) ++last;
+  return size_t{last} + 1;
+}
+
+}  // namespace
+
+// The loaded module's own dynamic symbol table, found through its dynamic
+// section: what the loader itself resolves names in.
+std::vector<std::string> ExportedFunctions(void* library) {
+  struct link_map* map = nullptr;
+  if (library == nullptr || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_ld == nullptr)
+    return {};
+  // The loader rewrites these addresses in place where the dynamic section
+  // is writable and leaves them as offsets where it is not: a module lies
+  // above its base, so an address below it is an offset.
+  const ElfW(Addr) base = map->l_addr;
+  auto at = [base](ElfW(Addr) address) { return address < base ? address + base : address; };
+  const ElfW(Sym)* symbols = nullptr;
+  const char* names = nullptr;
+  size_t namesSize = 0;
+  const ElfW(Word)* sysvHash = nullptr;
+  const std::uint32_t* gnuHash = nullptr;
+  for (const ElfW(Dyn)* entry = map->l_ld; entry->d_tag != DT_NULL; ++entry) {
+    switch (entry->d_tag) {
+      case DT_SYMTAB: symbols = reinterpret_cast<const ElfW(Sym)*>(at(entry->d_un.d_ptr)); break;
+      case DT_STRTAB: names = reinterpret_cast<const char*>(at(entry->d_un.d_ptr)); break;
+      case DT_STRSZ: namesSize = entry->d_un.d_val; break;
+      case DT_HASH: sysvHash = reinterpret_cast<const ElfW(Word)*>(at(entry->d_un.d_ptr)); break;
+      case DT_GNU_HASH: gnuHash = reinterpret_cast<const std::uint32_t*>(at(entry->d_un.d_ptr)); break;
+      default: break;
+    }
+  }
+  if (symbols == nullptr || names == nullptr) return {};
+  std::vector<std::string> functions;
+  const size_t count = SymbolCount(sysvHash, gnuHash);
+  for (size_t i = 1; i < count; ++i) {
+    const ElfW(Sym)& symbol = symbols[i];
+    const unsigned binding = ELF64_ST_BIND(symbol.st_info);
+    if (symbol.st_shndx == SHN_UNDEF || ELF64_ST_TYPE(symbol.st_info) != STT_FUNC ||
+        (binding != STB_GLOBAL && binding != STB_WEAK) || ELF64_ST_VISIBILITY(symbol.st_other) != STV_DEFAULT ||
+        symbol.st_name >= namesSize)
+      continue;
+    functions.emplace_back(names + symbol.st_name);
+  }
+  return functions;
+}
 
 std::string ModuleDirectory(const void* address) {
   Dl_info info{};

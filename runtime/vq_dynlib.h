@@ -2,6 +2,7 @@
 // Shared libraries: the platform's loader (dlopen on Linux, LoadLibrary on
 // Windows) behind one small interface, the only place that knows either.
 #include <string>
+#include <vector>
 
 #include "vq_api.h"
 
@@ -16,6 +17,10 @@ KYV_API void* LoadedLibrary(const std::string& fileName);
 // The address of the exported `name`, or null.
 KYV_API void* FindSymbol(void* library, const char* name);
 KYV_API void CloseLibrary(void* library);
+// The names of the functions the library itself exports, not those of the
+// libraries it links, in the order of its table; empty when the loader
+// cannot tell.
+KYV_API std::vector<std::string> ExportedFunctions(void* library);
 
 // The directory of the module (program or library) that holds `address`;
 // empty when the loader cannot tell.

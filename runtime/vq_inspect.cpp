@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,18 +73,87 @@ std::string Trim(const std::string& text) {
   return text.substr(b, e - b + 1);
 }
 
-}  // namespace
+// What a text holds that is read as an integer: one in the range of int,
+// one outside it either way, or none at all.
+enum class IntegerText { InRange, TooLarge, TooSmall, NotInteger };
 
-bool ParseInteger(const std::string& text, int& out) {
+IntegerText ReadInteger(const std::string& text, int& out) {
   std::string t = Trim(text);
-  if (t.empty()) return false;
+  if (t.empty()) return IntegerText::NotInteger;
   errno = 0;
   char* end = nullptr;
   long long value = std::strtoll(t.c_str(), &end, 10);
-  if (*end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+  if (*end != '\0' || end == t.c_str()) return IntegerText::NotInteger;
+  // Beyond even long long, strtoll stops at its limit of the same sign.
+  if (value > INT_MAX) return IntegerText::TooLarge;
+  if (value < INT_MIN) return IntegerText::TooSmall;
   out = static_cast<int>(value);
-  return true;
+  return IntegerText::InRange;
 }
+
+// Reads an integer the user gave `path`: a number outside the range of int
+// is refused as the number it is, with the limit it passes.
+bool ReadUserInteger(const char* path, const std::string& text, int& out) {
+  const IntegerText read = ReadInteger(text, out);
+  const std::string given = UserText(Trim(text), false);
+  if (read == IntegerText::TooLarge)
+    Raise("%s: %s is too large for an integer; the largest is %d", path, given.c_str(), INT_MAX);
+  if (read == IntegerText::TooSmall)
+    Raise("%s: %s is too small for an integer; the smallest is %d", path, given.c_str(), INT_MIN);
+  return read == IntegerText::InRange;
+}
+
+// The edit distance of two names, letter case aside: insertions, deletions,
+// substitutions and swaps of neighbours (LENGHT is one from LENGTH).
+size_t NameDistance(const std::string& a, const std::string& b) {
+  auto same = [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+  };
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+      if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// What a message about a property the container does not have adds: the
+// names nearest to the one given, where one differs from it in no more than
+// a third of its letters, else every name there is. Internal index sets are
+// no names a user gives.
+std::string NamesNear(const VQ_Container& container, const std::string& name) {
+  std::vector<std::string> names, nearest;
+  size_t best = SIZE_MAX;
+  for (int i = 0; i < container.PropertyCount(); ++i) {
+    const VQ_Containable& property = *container.PropertyAt(i);
+    if (IsInternalIndexSet(property)) continue;
+    const std::string candidate = property.Name();
+    names.push_back(candidate);
+    // The distance is at least the difference in length, which tells most.
+    const size_t longer = std::max(name.size(), candidate.size());
+    if (3 * (longer - std::min(name.size(), candidate.size())) > longer) continue;
+    const size_t distance = NameDistance(name, candidate);
+    if (3 * distance > longer || distance > best) continue;
+    if (distance < best) nearest.clear();
+    best = distance;
+    nearest.push_back(candidate);
+  }
+  const std::vector<std::string>& listed = nearest.empty() ? names : nearest;
+  if (listed.empty()) return "; it has none";
+  std::string text = nearest.empty()        ? "; its properties are "
+                     : nearest.size() == 1 ? "; the nearest is "
+                                           : "; the nearest are ";
+  for (size_t i = 0; i < listed.size(); ++i) text += (i ? ", " : "") + listed[i];
+  return text;
+}
+
+}  // namespace
+
+bool ParseInteger(const std::string& text, int& out) { return ReadInteger(text, out) == IntegerText::InRange; }
 
 bool ParseReal(const std::string& text, double& out) {
   std::string t = Trim(text);
@@ -239,7 +309,8 @@ VQ_Containable& ResolvePath(VQ_Container& root, const std::string& path) {
     auto* container = dynamic_cast<VQ_Container*>(current);
     if (container == nullptr) Raise("%s has no properties (at \"%s\")", walked.c_str(), UserText(step).c_str());
     VQ_Containable* property = container->FindProperty(name.c_str());
-    if (property == nullptr) Raise("%s has no property \"%s\"", walked.c_str(), UserText(name).c_str());
+    if (property == nullptr)
+      Raise("%s has no property \"%s\"%s", walked.c_str(), UserText(name).c_str(), NamesNear(*container, name).c_str());
     current = property;
     walked += "." + std::string(property->Name());
     if (!index.empty()) {
@@ -281,7 +352,7 @@ void SetUserValueFromText(VQ_Containable& target, const std::string& /*path*/, c
   switch (param->ValueType()) {
     case XUValue::kInteger: {
       int parsed = 0;
-      if (!ParseInteger(text, parsed)) Raise("%s: \"%s\" is not an integer", path, UserText(text).c_str());
+      if (!ReadUserInteger(path, text, parsed)) Raise("%s: \"%s\" is not an integer", path, UserText(text).c_str());
       value.SetInteger(parsed);
       break;
     }
@@ -308,9 +379,10 @@ void SetUserValueFromText(VQ_Containable& target, const std::string& /*path*/, c
         const size_t dots = item.find("..");
         int lo = 0, hi = 0;
         if (dots == std::string::npos) {
-          if (!ParseInteger(item, lo)) Raise("%s: \"%s\" is not an integer", path, UserText(item).c_str());
+          if (!ReadUserInteger(path, item, lo)) Raise("%s: \"%s\" is not an integer", path, UserText(item).c_str());
           set += lo;
-        } else if (!ParseInteger(item.substr(0, dots), lo) || !ParseInteger(item.substr(dots + 2), hi) || lo > hi) {
+        } else if (!ReadUserInteger(path, item.substr(0, dots), lo) ||
+                   !ReadUserInteger(path, item.substr(dots + 2), hi) || lo > hi) {
           Raise("%s: \"%s\" is not a range of integers, low..high", path, UserText(item).c_str());
         } else {
           set += VQ_IntSetValue(lo, hi);

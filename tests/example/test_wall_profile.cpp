@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -159,9 +160,20 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
        "SWAPPEDREFERENCES: equation VQ_Eqn1 (number 1 of the emission pass) refers to other variables, or to them "
        "in another order, than the counting pass registered for it"},
       {{"rod", "--library", "./libWallProfile.so"},
-       std::string("unknown type \"ROD\": \"./libWallProfile.so\" exports no RODFactory; of the library's types it "
-                   "reaches ") +
+       std::string("unknown type \"ROD\": \"./libWallProfile.so\" exports no RODFactory; it exports SLAB, "
+                   "WALLPROFILE; of the library's types it reaches ") +
            kReached},
+      // Its own types are those it exports itself; the library's it reaches
+      // through the library.
+      {{"domainx", "--library", "../brantel-install/lib/libBrantel300_1.so"},
+       "unknown type \"DOMAINX\": \"../brantel-install/lib/libBrantel300_1.so\" exports no DOMAINXFactory; it "
+       "exports " + std::string(kReached)},
+      {{"misnamed", "--library", BRANTEL_FAULTY_LIBRARY},
+       "MISNAMED: MISNAMEDFactory makes an instance whose signature \"Model OTHERNAME\\tV8.4\" names the type "
+       "OTHERNAME, not MISNAMED; a type's signature names the type it is exported as"},
+      {{"chain", "--library", BRANTEL_FAULTY_LIBRARY},
+       "CHAIN.NEXT refers to a CHAIN, the type of an instance it lies in: an instance made for it would hold the "
+       "same reference, without end; the host links references to other types only"},
   };
   for (const Case& c : cases) {
     Result r = RunHost(c.args, {.directory = kExampleFolder.c_str()});
@@ -169,6 +181,78 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
     EXPECT_EQ(r.out, "") << c.err;
     EXPECT_EQ(r.err, "vqhost: " + c.err + "\n");
   }
+}
+
+// The loader's own table names the functions a library defines, not those
+// of the libraries it links, nor its data.
+TEST(WallProfile, ItsOwnExportsAreReadFromTheLoadedModule) {
+  Loaded library;
+  ASSERT_NE(library.Handle(), nullptr);
+  const std::vector<std::string> functions = vq_rt::ExportedFunctions(library.Handle());
+  auto has = [&](const char* name) { return std::find(functions.begin(), functions.end(), name) != functions.end(); };
+  for (const char* name : {"SLABFactory", "WALLPROFILEFactory", "WALLPROFILEPropertyInfo"})
+    EXPECT_TRUE(has(name)) << name;
+  for (const char* name : {"DOMAINFactory", "_CompatibilityWALLPROFILE", "MyAllocate"}) EXPECT_FALSE(has(name)) << name;
+}
+
+// --help with a library lists the types it exports after the library's own;
+// a library that cannot be loaded is refused, whatever else the line holds.
+TEST(WallProfile, HelpListsTheTypesALibraryExports) {
+  const Result plain = RunHost({"--help"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::string own = "The types \"./libWallProfile.so\" exports:\n  SLAB\n  WALLPROFILE\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string added;  // after the plain help
+    std::string err;
+  } cases[] = {
+      {{"--help", "--library", "./libWallProfile.so"}, own, ""},
+      {{"--library=./libWallProfile.so", "nosuchtype", "--bogus", "-h"}, own, ""},
+      {{"--library", "./libNoSuch.so", "--library", "./libWallProfile.so", "--help"}, own, ""},
+      {{"--help", "--library="}, "", ""},
+      {{"--help", "--", "--library", "./libNoSuch.so"}, "", ""},
+      {{"--help", "--library", "./libNoSuch.so"}, "",
+       "vqhost: cannot load the model library \"./libNoSuch.so\": cannot open shared object file: No such file or "
+       "directory\n"},
+  };
+  for (const Case& c : cases) {
+    Result r = RunHost(c.args, {.directory = kExampleFolder.c_str()});
+    EXPECT_EQ(r.status, c.err.empty() ? 0 : 2) << c.args[0];
+    EXPECT_EQ(r.out, c.err.empty() ? plain.out + c.added : "") << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+  }
+  Result faulty = RunHost({"--help", "--library", BRANTEL_FAULTY_LIBRARY});
+  ASSERT_EQ(faulty.status, 0) << faulty.err;
+  EXPECT_NE(faulty.out.find("\" exports:\n  CHAIN\n  GROUPZERO\n  MISNAMED\n  ONEGROUPPERLOOP\n"), std::string::npos)
+      << faulty.out;
+}
+
+// A type that holds models of the library, one as a replaceable member and
+// one as a member of its own: the host links each model's XDOMAIN as it
+// links the root's, the user's values reach the domains through the paths,
+// every model is driven and every grid reported.
+TEST(WallProfile, TheDomainsOfTheModelsATypeHoldsAreLinked) {
+  const std::vector<std::string> args = {"slab", "--library", BRANTEL_EXAMPLE_LIBRARY, "--set",
+                                         "TEMPERATURE.XDOMAIN.SPACINGPREFERENCE=0.5", "--set",
+                                         "MOISTURE.XDOMAIN.SPACINGPREFERENCE=0.25"};
+  Result text = RunHost(args);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.err, "");
+  for (const char* line : {"\ngrid of TEMPERATURE.XDOMAIN: BFD1, 1 section(s), end node 2, interior {1}\n",
+                           "\ngrid of MOISTURE.XDOMAIN: BFD1, 1 section(s), end node 4, interior {1..3}\n",
+                           // The slab's two surface conditions, then 3 and 5 rows of DDX.
+                           "\nequations: 10\n  group 1: 2\n  group 3: 3\n  group 5: 5\n",
+                           "\nVQ_Eqn1 [group 1] - TEMPERATURE.VALUE(0) TSURFACE\n"
+                           "VQ_Eqn1 [group 1] - MOISTURE.VALUE(0) MSURFACE\n",
+                           "\nVQ_Eqn3 [group 5] + * MOISTURE.DDX(4) MOISTURE.XDOMAIN.SECTION(1).ELEMENTLENGTH - "
+                           "MOISTURE.VALUE(3) MOISTURE.VALUE(4)\n"})
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
+  std::vector<std::string> json = args;
+  json.insert(json.end(), {"--format", "json"});
+  Result r = RunHost(json);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n    \"TEMPERATURE.XDOMAIN.ENDNODE\": 2,\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n    \"MOISTURE.XDOMAIN.ENDNODE\": 4,\n"), std::string::npos) << r.out;
 }
 
 // A library reached through a long path, with characters a message
@@ -200,7 +284,9 @@ TEST(WallProfile, ALibraryReachedThroughALongPathIsNamedWhole) {
     std::string library, err;
   } cases[] = {
       {library, "unknown type \"ROD\": " + shown +
-                    "/libWallProfile.so\" exports no RODFactory; of the library's types it reaches " + kReached},
+                    "/libWallProfile.so\" exports no RODFactory; it exports SLAB, WALLPROFILE; of the library's types "
+                    "it reaches " +
+                    kReached},
       {relative + "/libNoSuch.so", "cannot load the model library " + shown +
                                        "/libNoSuch.so\": cannot open shared object file: No such file or directory"},
   };
@@ -220,28 +306,36 @@ TEST(WallProfile, ALibraryReachedThroughALongPathIsNamedWhole) {
 
 // Values set through the host on the example's own array and parameters:
 // an element of T that exists is taken once the derived level has laid its
-// set; one outside it is refused, naming the elements there are.
+// set, and shown with the values, as are the variable TSURFACE and the
+// parameters; one outside it is refused, naming the elements there are.
 TEST(WallProfile, UserValuesOnItsOwnArray) {
   struct Case {
     std::string set;
-    std::string err;  // empty: taken
+    std::string err;    // empty: taken
+    std::string shown;  // the lines of the values, when taken
   } cases[] = {
-      {"T(0)=5", ""},
-      {"T(4)=300", ""},
-      {"GRADIENT=-3", ""},
-      {"XDOMAIN.SECTION(1).NODECOUNT=4", ""},
+      {"T(0)=5", "", "\n  VQ_T_SET1 = {0..4}\n  T(0) = 5.0\nequations: 5\n"},
+      {"T(4)=300", "", "\n  VQ_T_SET1 = {0..4}\n  T(4) = 300.0\nequations: 5\n"},
+      {"TSURFACE=290", "", "\n  TSURFACE = 290.0\n  GRADIENT = -25.0\n"},
+      {"GRADIENT=-3", "", "\n  GRADIENT = -3.0\n  VQ_T_SET1 = {0..4}\nequations: 5\n"},
+      {"XDOMAIN.SECTION(1).NODECOUNT=4", "", "\n  XDOMAIN.SECTION(1).NODECOUNT = 4\n"},
       {"T(5)=5",
        "WALLPROFILE.T(5): 5.0 belongs to an element the model does not have: T has the elements {0..4}; change what "
-       "lays VQ_T_SET1, or clear the value"},
+       "lays VQ_T_SET1, or clear the value",
+       ""},
       {"XDOMAIN.SECTION(2).NODECOUNT=4",
        "XDOMAIN.SECTION(2).NODECOUNT: 4 belongs to an element the model does not have: SECTION has the elements {1}; "
-       "raise NUMSECTIONS, or clear the value"},
+       "raise NUMSECTIONS, or clear the value",
+       ""},
   };
   for (const Case& c : cases) {
     Result r = RunHost({"wallprofile", "--library", BRANTEL_EXAMPLE_LIBRARY, "--set", "XDOMAIN.SPACINGPREFERENCE=0.25",
                         "--set", c.set});
     EXPECT_EQ(r.status, c.err.empty() ? 0 : 2) << c.set << ": " << r.err;
     EXPECT_EQ(r.err, c.err.empty() ? "" : "vqhost: " + c.err + "\n") << c.set;
+    if (c.err.empty()) {
+      EXPECT_NE(r.out.find(c.shown), std::string::npos) << c.set << "\n" << r.out;
+    }
   }
 }
 

@@ -384,6 +384,10 @@ TEST(Host, SoundGridsRun) {
 // nothing is printed on stdout.
 TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
   const std::string longName(300, 'M');
+  // What a domain's user may name, internal index sets left out.
+  const std::string domainProperties =
+      "SECTION, LENGTH, SPACINGPREFERENCE, VALUE, USERNOTES, INPUTSIGNAL, OUTPUTSIGNAL, DISCRETIZATIONMETHOD, "
+      "NUMSECTIONS, MINNODECOUNT, NUMPOLYPOINTS, POLYPOINT, HIGHESTORDERDERIVATIVE, INTERIOR, ENDNODE";
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -416,7 +420,34 @@ TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
       {{"distribution2d", "--set", "DDX=1"},
        "DISTRIBUTION2D.DDX: \"1\" cannot be given to the whole array; DDX takes a value per element, as DDX(i,j)"},
       {{"domain", "--set", "LENGTH=5e-324"}, "DOMAIN.LENGTH: 5e-324 is too small to lay: the spacing it gives is 0.0"},
-      {{"distribution1d", "--set", "XDOMAIN.SECTION(2).NOSUCH=1"}, "XDOMAIN.SECTION(2) has no property \"NOSUCH\""},
+      {{"distribution1d", "--set", "XDOMAIN.SECTION(2).NOSUCH=1"},
+       "XDOMAIN.SECTION(2) has no property \"NOSUCH\"; its properties are USERNOTES, COMPONENTLIST, INPUTSIGNAL, "
+       "OUTPUTSIGNAL, MINNODECOUNT, LOCATION, SPACINGPREFERENCE, SPACINGUSED, LENGTH, NODECOUNT, BASE, NUMELEMENTS, "
+       "ELEMENTLENGTH, INTERIOR"},
+      // A misspelt name gets the nearest there is, in any letter case, where
+      // it differs in no more than a third of its letters; a tie gets each.
+      {{"domain", "--set", "LENGHT=2"}, "DOMAIN has no property \"LENGHT\"; the nearest is LENGTH"},
+      {{"domain", "--set", "lenth=2"}, "DOMAIN has no property \"lenth\"; the nearest is LENGTH"},
+      {{"domain", "--set", "LENGXX=2"}, "DOMAIN has no property \"LENGXX\"; the nearest is LENGTH"},
+      {{"domain", "--set", "LEXXXH=2"}, "DOMAIN has no property \"LEXXXH\"; its properties are " + domainProperties},
+      {{"distribution2d", "--set", "XDOMAIN.NUMSECTION=2"},
+       "XDOMAIN has no property \"NUMSECTION\"; the nearest is NUMSECTIONS"},
+      {{"--set", "XDX(1)=1"}, "DISTRIBUTION1D has no property \"XDX\"; the nearest are DDX, IDX"},
+      // An integer beyond the range of int is one, refused with the limit.
+      {{"domain", "--set", "NUMSECTIONS=2147483648"},
+       "DOMAIN.NUMSECTIONS: 2147483648 is too large for an integer; the largest is 2147483647"},
+      {{"domain", "--set", "NUMSECTIONS=2147483647"},
+       "DOMAIN.NUMSECTIONS: 2147483647 is more than the 10000 sections a domain may have"},
+      {{"domain", "--set", "NUMSECTIONS= -2147483649"},
+       "DOMAIN.NUMSECTIONS: -2147483649 is too small for an integer; the smallest is -2147483648"},
+      {{"domain", "--set", "NUMSECTIONS=-2147483648"}, "DOMAIN.NUMSECTIONS: -2147483648 is below the lower bound 1"},
+      {{"domain", "--set", "MINNODECOUNT=99999999999999999999999"},
+       "DOMAIN.MINNODECOUNT: 99999999999999999999999 is too large for an integer; the largest is 2147483647"},
+      {{"domain", "--set", "INTERIOR=1, 2147483648"},
+       "DOMAIN.INTERIOR: 2147483648 is too large for an integer; the largest is 2147483647"},
+      {{"domain", "--set", "INTERIOR=-2147483649..1"},
+       "DOMAIN.INTERIOR: -2147483649 is too small for an integer; the smallest is -2147483648"},
+      {{"domain", "--set", "MINNODECOUNT=1e3"}, "DOMAIN.MINNODECOUNT: \"1e3\" is not an integer"},
       {{"distribution1d", "--set", "XDOMAIN.SECTION(2).LENGTH=x"},
        "XDOMAIN.SECTION(2).LENGTH: \"x\" is not a finite real number"},
       // Quoted text cannot end its quotes early, fake an escape or pass bytes
@@ -427,7 +458,8 @@ TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
        "DOMAIN.DISCRETIZATIONMETHOD: \"a\\\\nb\\\\\" is not one of the valid values {\"BFD1\", \"BFD2\", \"CFD2\", "
        "\"CFD4\", \"FFD1\", \"FFD2\", \"OCFE2\", \"OCFE3\", \"OCFE4\", \"UBFD4\"}"},
       {{"domain", "--set", "NUMSECTIONS=\xff\xc3(\xc3\xa9"}, "DOMAIN.NUMSECTIONS: \"\\xff\\xc3(\xc3\xa9\" is not an integer"},
-      {{"domain", "--set", "NO\xe2\x82SUCH=1"}, "DOMAIN has no property \"NO\\xe2\\x82SUCH\""},
+      {{"domain", "--set", "NO\xe2\x82SUCH=1"},
+       "DOMAIN has no property \"NO\\xe2\\x82SUCH\"; its properties are " + domainProperties},
       {{"domain", "--set", "SECTION(1)\xff=1"},
        "DOMAIN: the property path \"SECTION(1)\\xff\" has an unexpected \"\\xff\" at position 11"},
       {{"--set", "VALUE(\"=1"},
@@ -648,6 +680,45 @@ TEST(Host, UserStringsAreEscaped) {
   Result json = RunHost({"--set", "INTEGRALS=idx,a\nb", "--format", "json"});
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_NE(json.out.find("\n    \"INTEGRALS\": [\"a\\nb\", \"idx\"],\n"), std::string::npos) << json.out;
+}
+
+// A value the user gives a variable is shown with the values, in text and
+// JSON alike, where the elements of its array would be; the elements without
+// one are not shown, as variables never were.
+TEST(Host, UserValuesOfVariablesAreShownWithTheValues) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string text, json;  // the values around it
+  } cases[] = {
+      {{"distribution1d", "--set", "VALUE(1)=3"}, "\n  VQ_VALUE_SET1 = {0..8}\n  VALUE(1) = 3.0\n  USERNOTES = \"\"\n",
+       "\n    \"VQ_VALUE_SET1\": [0, 1, 2, 3, 4, 5, 6, 7, 8],\n    \"VALUE(1)\": 3.0,\n    \"USERNOTES\": \"\",\n"},
+      // In slot order, whatever the order given; the first and last node.
+      {{"distribution1d", "--set", "DDX(8)=-1.5", "--set", "DDX(0)=2"},
+       "\n  VQ_DDX_SET1 = {0..8}\n  DDX(0) = 2.0\n  DDX(8) = -1.5\n  VQ_D2DX2_SET1 = {}\n",
+       "\n    \"DDX(0)\": 2.0,\n    \"DDX(8)\": -1.5,\n"},
+      {{"distribution2d", "--set", "VALUE(0,8)=1e-3"}, "\n  VQ_VALUE_SET2 = {0..8}\n  VALUE(0,8) = 0.001\n",
+       "\n    \"VALUE(0,8)\": 0.001,\n"},
+      {{"distribution3d", "--set", "DDZ(1,2,3)=7"}, "\n  DDZ(1,2,3) = 7.0\n", "\n    \"DDZ(1,2,3)\": 7.0,\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string& set = c.args.back();
+    Result text = RunHost(c.args);
+    ASSERT_EQ(text.status, 0) << set << ": " << text.err;
+    EXPECT_NE(text.out.find(c.text), std::string::npos) << set << "\n" << text.out;
+    // Every other element of the array stays out of the values.
+    const std::string values = text.out.substr(0, text.out.find("\nequations: "));
+    const std::string array = set.substr(0, set.find('('));
+    size_t shown = 0;
+    for (size_t at = values.find("\n  " + array + "("); at != std::string::npos;
+         at = values.find("\n  " + array + "(", at + 1))
+      ++shown;
+    EXPECT_EQ(shown, static_cast<size_t>(std::count(c.args.begin(), c.args.end(), "--set"))) << set;
+    std::vector<std::string> json = c.args;
+    json.insert(json.end(), {"--format", "json"});
+    Result r = RunHost(json);
+    ASSERT_EQ(r.status, 0) << set << ": " << r.err;
+    EXPECT_NE(r.out.find(c.json), std::string::npos) << set << "\n" << r.out;
+  }
 }
 
 // A report that does not reach its destination is a failure: one line on

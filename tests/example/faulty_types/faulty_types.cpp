@@ -137,7 +137,34 @@ class VQ_THROWINGCOUNT : public VQ_GeneratedLevel<VQ_THROWINGCOUNT, VQ_GENERICMO
   int CountOwnEquations(int&) { throw 42; }
 };
 
+class VQ_MISNAMED : public VQ_GeneratedLevel<VQ_MISNAMED, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model OTHERNAME\tV8.4"; }
+  explicit VQ_MISNAMED(bool bConstruct = true) {
+    if (bConstruct) Construct();
+  }
+};
+
+// A chain whose every link refers to the next, after a distribution whose
+// domain the host has linked by then.
+class VQ_CHAIN : public VQ_GeneratedLevel<VQ_CHAIN, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model CHAIN\tV8.4"; }
+  explicit VQ_CHAIN(bool bConstruct = true) {
+    if (bConstruct) Construct();
+  }
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    Register(PROFILE, "PROFILE");
+    Register(NEXT, "NEXT");
+  }
+  VQ_DISTRIBUTION1D PROFILE;
+  VQ_External<VQ_CHAIN> NEXT;
+};
+
+BRANTEL_EXPORT_TYPE(CHAIN)
 BRANTEL_EXPORT_TYPE(GROUPZERO)
+BRANTEL_EXPORT_TYPE(MISNAMED)
 BRANTEL_EXPORT_TYPE(ONEGROUPPERLOOP)
 BRANTEL_EXPORT_TYPE(SECONDGROUP)
 BRANTEL_EXPORT_TYPE(SWAPPEDREFERENCES)
