@@ -42,3 +42,7 @@ class BRANTEL_INTERNAL Subject2D final : public walk::Subject {
 };
 
 }  // namespace brantel::internal
+
+// The rows along each axis: vq_rows_2d_*.cpp.
+BRANTEL_ROWS_COMPILED_APART(brantel::internal::Subject2D, 0);
+BRANTEL_ROWS_COMPILED_APART(brantel::internal::Subject2D, 1);

@@ -52,3 +52,8 @@ class BRANTEL_INTERNAL Subject3D final : public walk::Subject {
 };
 
 }  // namespace brantel::internal
+
+// The rows along each axis: vq_rows_3d_*.cpp.
+BRANTEL_ROWS_COMPILED_APART(brantel::internal::Subject3D, 0);
+BRANTEL_ROWS_COMPILED_APART(brantel::internal::Subject3D, 1);
+BRANTEL_ROWS_COMPILED_APART(brantel::internal::Subject3D, 2);

@@ -483,6 +483,12 @@ struct RowTable {
   static const Statements kLoops;  // made at each value of a loop that holds it alone
 };
 
+// Says where a subject's header is that its table `Table` of both passes is
+// compiled in a file of its own (BRANTEL_COMPILE_ROWS, vq_walk_rows.h).
+#define BRANTEL_ROWS_COMPILED_APART(SubjectT, Table)                                           \
+  extern template struct brantel::walk::RowTable<brantel::walk::CountPass, SubjectT, Table>; \
+  extern template struct brantel::walk::RowTable<brantel::walk::EmitPass, SubjectT, Table>
+
 template <class Pass, class SubjectT>
 class CompiledRows {
  public:
