@@ -2,7 +2,8 @@
 # plain exports of support/Brantel300_1.def that the objects define (a type
 # whose factory is not built yet is left out, with a notice), and the
 # library's C++ symbols chosen by the same rules that choose them on Linux
-# (the extern "C++" patterns of support/exports.map). Runs before the DLL is
+# (the extern "C++" patterns of support/exports.map, less what names a type
+# of brantel::internal, hidden there). Runs before the DLL is
 # linked, over its object files.
 #
 #   cmake -DNM=... -DLABEL_PREFIX=_ -DPLAIN=Brantel300_1.def -DRULES=exports.map
@@ -69,7 +70,9 @@ foreach(line readable IN ZIP_LISTS mangled demangled)
   set(name "${CMAKE_MATCH_2}")
   list(APPEND defined "${name}")
   string(REGEX REPLACE "^[0-9a-fA-F]+ . " "" readable "${readable}")
-  if(readable MATCHES "${pattern}")
+  # What names a type of brantel::internal stays inside, as on Linux, where
+  # such a type is hidden and so is every symbol made for it.
+  if(readable MATCHES "${pattern}" AND NOT readable MATCHES "brantel::internal::")
     if(kind STREQUAL "T")
       list(APPEND exports "    ${name}")
     else()

@@ -2,54 +2,18 @@
 
 #include "vq_assignments.h"
 #include "vq_integrals.h"
-#include "vq_walk_2d.h"
+#include "vq_subject_2d.h"
 
 namespace {
 
 using brantel::walk::ClosedInterior;
 
 using brantel::walk::Array2D;
+using brantel::internal::Subject2D;
 
 int Held(brantel::walk::Chain2D chain, VQ_STRINGSET& integrals) {
   return brantel::Held(brantel::walk::kChains2D[chain], (*integrals).v());
 }
-
-// The distribution as the walk sees it.
-class Subject2D final : public brantel::walk::Subject {
- public:
-  explicit Subject2D(VQ_DISTRIBUTION2D& d) : m_D(d) {}
-  VQ_DOMAIN& Domain(int axis) override { return axis == 0 ? *m_D.XDOMAIN : *m_D.YDOMAIN; }
-  VQ_INTEGERPARAMETER& UsedOrderParameter(int axis) override {
-    return axis == 0 ? m_D.HIGHESTORDERXDERIVATIVEUSED : m_D.HIGHESTORDERYDERIVATIVEUSED;
-  }
-  VQ_INTEGERPARAMETER& HighestOrderParameter(int axis) override {
-    return axis == 0 ? m_D.HIGHESTORDERXDERIVATIVE : m_D.HIGHESTORDERYDERIVATIVE;
-  }
-  bool Has(int chain) override { return Held(static_cast<brantel::walk::Chain2D>(chain), m_D.INTEGRALS) != 0; }
-  VQ_VarParam& Element(int array, const int* index) override {
-    return static_cast<VQ_VarParam&>(*m_Arrays.At(array, m_D.VALUE).Find(index[0], index[1]));
-  }
-  static constexpr int kAxes = 2;
-  template <int Axis>
-  BRANTEL_HOT_INLINE VQ_VarParam& ElementAlong(int array, int node, const int* cross) {
-    return static_cast<VQ_VarParam&>(
-        *m_Arrays.At(array, m_D.VALUE).Find(Axis == 0 ? node : cross[0], Axis == 1 ? node : cross[1]));
-  }
-  template <int Axis>
-  BRANTEL_HOT_INLINE VQ_HeldLine LineAlong(int array, const int* cross) const {
-    const VQ_BASE_II* base = m_Arrays.Entered(array);
-    return base == nullptr ? VQ_HeldLine{} : base->LineAlong<Axis>(cross[0], cross[1]);
-  }
-
- private:
-  VQ_DISTRIBUTION2D& m_D;
-  brantel::walk::ArraysByNumber<VQ_BASE_II, brantel::walk::kIdxdy2D + 1> m_Arrays{
-      {brantel::walk::kDdx2D, &m_D.DDX},     {brantel::walk::kDdy2D, &m_D.DDY},
-      {brantel::walk::kD2dx22D, &m_D.D2DX2}, {brantel::walk::kD2dy22D, &m_D.D2DY2},
-      {brantel::walk::kIdx2D, &m_D.IDX},     {brantel::walk::kIdy2D, &m_D.IDY},
-      {brantel::walk::kIdxdy2D, &m_D.IDXDY}};
-};
-
 
 }  // namespace
 

@@ -2,60 +2,18 @@
 
 #include "vq_assignments.h"
 #include "vq_integrals.h"
-#include "vq_walk_3d.h"
+#include "vq_subject_3d.h"
 
 namespace {
 
 using brantel::walk::Array3D;
 using brantel::walk::ClosedInterior;
 using brantel::walk::Chain3D;
+using brantel::internal::Subject3D;
 
 int Held(Chain3D chain, VQ_STRINGSET& integrals) {
   return brantel::Held(brantel::walk::kChains3D[chain], (*integrals).v());
 }
-
-// The distribution as the walk sees it.
-class Subject3D final : public brantel::walk::Subject {
- public:
-  explicit Subject3D(VQ_DISTRIBUTION3D& d) : m_D(d) {}
-  VQ_DOMAIN& Domain(int axis) override { return axis == 0 ? *m_D.XDOMAIN : axis == 1 ? *m_D.YDOMAIN : *m_D.ZDOMAIN; }
-  VQ_INTEGERPARAMETER& UsedOrderParameter(int axis) override {
-    return axis == 0   ? m_D.HIGHESTORDERXDERIVATIVEUSED
-           : axis == 1 ? m_D.HIGHESTORDERYDERIVATIVEUSED
-                       : m_D.HIGHESTORDERZDERIVATIVEUSED;
-  }
-  VQ_INTEGERPARAMETER& HighestOrderParameter(int axis) override {
-    return axis == 0 ? m_D.HIGHESTORDERXDERIVATIVE : axis == 1 ? m_D.HIGHESTORDERYDERIVATIVE : m_D.HIGHESTORDERZDERIVATIVE;
-  }
-  bool Has(int chain) override { return Held(static_cast<Chain3D>(chain), m_D.INTEGRALS) != 0; }
-  VQ_VarParam& Element(int array, const int* index) override {
-    return static_cast<VQ_VarParam&>(*m_Arrays.At(array, m_D.VALUE).Find(index[0], index[1], index[2]));
-  }
-  static constexpr int kAxes = 3;
-  template <int Axis>
-  BRANTEL_HOT_INLINE VQ_VarParam& ElementAlong(int array, int node, const int* cross) {
-    return static_cast<VQ_VarParam&>(*m_Arrays.At(array, m_D.VALUE)
-                                         .Find(Axis == 0 ? node : cross[0], Axis == 1 ? node : cross[1],
-                                               Axis == 2 ? node : cross[2]));
-  }
-  template <int Axis>
-  BRANTEL_HOT_INLINE VQ_HeldLine LineAlong(int array, const int* cross) const {
-    const VQ_BASE_III* base = m_Arrays.Entered(array);
-    return base == nullptr ? VQ_HeldLine{} : base->LineAlong<Axis>(cross[0], cross[1], cross[2]);
-  }
-
- private:
-  VQ_DISTRIBUTION3D& m_D;
-  brantel::walk::ArraysByNumber<VQ_BASE_III, brantel::walk::kIdxdydz3D + 1> m_Arrays{
-      {brantel::walk::kDdx3D, &m_D.DDX},         {brantel::walk::kDdy3D, &m_D.DDY},
-      {brantel::walk::kDdz3D, &m_D.DDZ},         {brantel::walk::kD2dx23D, &m_D.D2DX2},
-      {brantel::walk::kD2dy23D, &m_D.D2DY2},     {brantel::walk::kD2dz23D, &m_D.D2DZ2},
-      {brantel::walk::kIdx3D, &m_D.IDX},         {brantel::walk::kIdy3D, &m_D.IDY},
-      {brantel::walk::kIdz3D, &m_D.IDZ},         {brantel::walk::kIdxdy3D, &m_D.IDXDY},
-      {brantel::walk::kIdxdz3D, &m_D.IDXDZ},     {brantel::walk::kIdydz3D, &m_D.IDYDZ},
-      {brantel::walk::kIdxdydz3D, &m_D.IDXDYDZ}};
-};
-
 
 // The integral arrays with their index sets, in assignment order, and the
 // chain that switches each array's x set on.

@@ -3,6 +3,7 @@
 #include "vq_assignments.h"
 #include "vq_integrals.h"
 #include "vq_walk_1d.h"
+#include "vq_walk_rows.h"
 
 namespace {
 

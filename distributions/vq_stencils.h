@@ -7,6 +7,7 @@
 // the integrand at node offsets from the node the row defines, each weight
 // stored with its kind and digits exactly as they travel in the stream.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -290,6 +291,32 @@ constexpr std::array<StreamTemplate, kStatements1D + 1> ReferencesOfAll() {
 }  // namespace layout
 
 inline constexpr std::array<StreamTemplate, kStatements1D + 1> kReferenceTemplates = layout::ReferencesOfAll();
+
+namespace layout {
+constexpr bool SameItem(const StreamItem& a, const StreamItem& b) {
+  return a.kind == b.kind && a.integer == b.integer &&
+         std::bit_cast<uint64_t>(a.real) == std::bit_cast<uint64_t>(b.real);
+}
+constexpr bool SameStream(const StreamTemplate& a, const StreamTemplate& b) {
+  if (a.count != b.count) return false;
+  for (size_t i = 0; i < static_cast<size_t>(a.count); ++i)
+    if (!SameItem(a.items[i], b.items[i])) return false;
+  return true;
+}
+constexpr std::array<int, kStatements1D + 1> FirstOfEachStream() {
+  std::array<int, kStatements1D + 1> first{};
+  for (size_t i = 0; i < first.size(); ++i) {
+    size_t same = 0;
+    while (!SameStream(kStreamTemplates[same], kStreamTemplates[i])) ++same;
+    first[i] = static_cast<int>(same);
+  }
+  return first;
+}
+}  // namespace layout
+
+// The first statement laid out as each one is: statements of one stencil
+// share a stream, and so one compiled row (49 rows serve the 90).
+inline constexpr std::array<int, kStatements1D + 1> kFirstOfStream = layout::FirstOfEachStream();
 
 
 // Every statement's stream, laid out by the rule above (entry 0 unused), and

@@ -122,6 +122,11 @@ struct Program {
   int size;
 };
 
+// A type of brantel::internal is shared by files of the library and never
+// exported, nor is anything made for it (a template's instance): hidden on
+// Linux, and left out of the Windows exports (cmake/module_exports.cmake).
+#define BRANTEL_INTERNAL __attribute__((visibility("hidden")))
+
 // What the engine asks of the distribution it walks.
 class Subject {
  public:
@@ -467,32 +472,49 @@ BRANTEL_HOT_INLINE VQ_VarParam* Reference(const Op& row, int node, const Positio
 // Each statement's row with its stream unrolled when compiled, by its axis
 // and statement number: a pass makes an instance's calls without reading its
 // items one by one, and both passes unroll the same laid-out stream.
+// Statements laid out alike share one compiled row. Table t holds the rows
+// along axis t (in a sanitizer's build table 0 holds them, along any axis).
+// The tables are compiled where vq_walk_rows.h is included: in the file that
+// walks, or for a distribution over several axes one axis to a file of its
+// own, so that no one file compiles every row.
+template <class Pass, class SubjectT, int Table>
+struct RowTable {
+  using Function = void (*)(Pass&, const Op&, const RowLoop&, const Position&, SubjectT&);
+  using Statements = std::array<Function, kStatements1D + 1>;
+  static const Statements kRows;   // the row made once
+  static const Statements kLoops;  // made at each value of a loop that holds it alone
+};
+
+// Says where a subject's header is that its table `Table` of both passes is
+// compiled in a file of its own (BRANTEL_COMPILE_ROWS, vq_walk_rows.h).
+#define BRANTEL_ROWS_COMPILED_APART(SubjectT, Table)                                           \
+  extern template struct brantel::walk::RowTable<brantel::walk::CountPass, SubjectT, Table>; \
+  extern template struct brantel::walk::RowTable<brantel::walk::EmitPass, SubjectT, Table>
+
 template <class Pass, class SubjectT>
 class CompiledRows {
  public:
-  using Function = void (*)(Pass&, const Op&, const RowLoop&, const Position&, SubjectT&);
+  using Function = typename RowTable<Pass, SubjectT, 0>::Function;
   // The row made once, and made at each value of a loop that holds it alone.
-  static Function Of(const Op& row) { return kRows[Axis(row)][static_cast<std::size_t>(row.stencil)]; }
-  static Function LoopOf(const Op& row) { return kLoops[Axis(row)][static_cast<std::size_t>(row.stencil)]; }
+  static Function Of(const Op& row) { return (*kRows[Table(row)])[static_cast<std::size_t>(row.stencil)]; }
+  static Function LoopOf(const Op& row) { return (*kLoops[Table(row)])[static_cast<std::size_t>(row.stencil)]; }
+
+  static constexpr int kTables = kBrantelSanitized ? 1 : SubjectT::kAxes;
 
  private:
-  static std::size_t Axis(const Op& row) { return kBrantelSanitized ? 0 : static_cast<std::size_t>(row.axis); }
-  using Statements = std::array<Function, kStatements1D + 1>;
-  template <bool Looped, int Axis, std::size_t... Statement>
-  static constexpr Statements Make(std::index_sequence<Statement...>) {
-    return {&Pass::template Compiled<static_cast<int>(Statement), Axis, Looped, SubjectT>...};
+  using Statements = typename RowTable<Pass, SubjectT, 0>::Statements;
+  using Tables = std::array<const Statements*, kTables>;
+  static std::size_t Table(const Op& row) { return kBrantelSanitized ? 0 : static_cast<std::size_t>(row.axis); }
+  template <std::size_t... T>
+  static constexpr Tables Rows(std::index_sequence<T...>) {
+    return {&RowTable<Pass, SubjectT, static_cast<int>(T)>::kRows...};
   }
-  template <bool Looped, std::size_t... Axis>
-  static constexpr std::array<Statements, sizeof...(Axis)> MakeAll(std::index_sequence<Axis...>) {
-    return {Make<Looped, kBrantelSanitized ? kAnyAxis : static_cast<int>(Axis)>(
-        std::make_index_sequence<kStatements1D + 1>{})...};
+  template <std::size_t... T>
+  static constexpr Tables Loops(std::index_sequence<T...>) {
+    return {&RowTable<Pass, SubjectT, static_cast<int>(T)>::kLoops...};
   }
-  static constexpr int kCompiledAxes = kBrantelSanitized ? 1 : SubjectT::kAxes;
-  static constexpr std::array<Statements, kCompiledAxes> kRows =
-      MakeAll<false>(std::make_index_sequence<kCompiledAxes>{});
-  // Not in a sanitizer's build, which takes long enough to compile each row once.
-  static constexpr std::array<Statements, kBrantelSanitized ? 0 : kCompiledAxes> kLoops =
-      MakeAll<true>(std::make_index_sequence<kBrantelSanitized ? 0 : kCompiledAxes>{});
+  static constexpr Tables kRows = Rows(std::make_index_sequence<kTables>{});
+  static constexpr Tables kLoops = Loops(std::make_index_sequence<kTables>{});
 };
 
 // A statement's laid-out stream, or the references of it alone.

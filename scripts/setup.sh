@@ -17,23 +17,18 @@ BRANTEL_CLANG_PACKAGES="clang"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
-# brantel_stage <what>: announces the next stage in one line on stderr (the
-# demo's standard output is the host's report), with the time the previous
-# one took.
+# brantel_stage <what>: announces a stage in one line on stderr (the demo's
+# standard output is the host's report).
 BRANTEL_STAGE_START=""
 brantel_stage() {
-  now="$(date +%s)"
-  if [ -n "$BRANTEL_STAGE_START" ]; then
-    echo "==> $1 (last stage: $((now - BRANTEL_STAGE_START)) s)" >&2
-  else
-    echo "==> $1" >&2
-  fi
-  BRANTEL_STAGE_START="$now"
+  echo "==> $1" >&2
+  BRANTEL_STAGE_START="$(date +%s)"
 }
 
-# brantel_stage_done <what>: closes the last stage.
+# brantel_stage_done <what>: says in one line, as the stage ends, what it did
+# and how long it took ("built in 74 s").
 brantel_stage_done() {
-  echo "==> $1 (last stage: $(($(date +%s) - BRANTEL_STAGE_START)) s)" >&2
+  echo "==> $1 in $(($(date +%s) - BRANTEL_STAGE_START)) s" >&2
 }
 
 # brantel_missing <package>...: prints those not installed.
@@ -45,11 +40,19 @@ brantel_missing() {
   done
 }
 
-# brantel_apt_install <package>...: installs the ones given.
+# brantel_apt_install <package>...: installs the ones given, and upgrades
+# none of those the machine has.
 brantel_apt_install() {
   echo "Installing: $*"
   $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "$@"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends --no-upgrade "$@"
+}
+
+# brantel_upgrades <package>...: prints the installed packages that
+# installing the ones given would upgrade (a dependency of one version only).
+brantel_upgrades() {
+  apt-get install -s -q --no-install-recommends --no-upgrade "$@" 2>/dev/null |
+    sed -n 's/^Inst \([^ ]*\) \[.*/ \1/p' | tr -d '\n'
 }
 
 # brantel_install <package>...: installs the ones given that are missing.
@@ -63,15 +66,37 @@ brantel_install_clang() {
   brantel_install "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
 }
 
+# brantel_runs_32bit <dir>: returns 0 when this machine runs 32-bit
+# programs, asking the kernel with a program of the project's own and with
+# nothing installed. Sets BRANTEL_WINE_WHY to the reason when it does not.
+brantel_runs_32bit() {
+  BRANTEL_WINE_WHY="$(sh "$BRANTEL_ROOT/scripts/runs-32bit.sh" "$1")"
+}
+
 # Wine runs 32-bit programs when Debian gives it with the i386 architecture;
-# returns 1 when it cannot be had here.
+# returns 1, with the reason in BRANTEL_WINE_WHY, when it cannot be had here
+# without upgrading packages the machine has (the i386 libraries must be of
+# the same version as the machine's own), and then leaves no architecture
+# added.
 brantel_install_wine() {
   missing="$(brantel_missing $BRANTEL_WINE_PACKAGES)"
   [ -z "$missing" ] && return 0
+  added=""
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $SUDO dpkg --add-architecture i386 || return 1
+    $SUDO dpkg --add-architecture i386 || { BRANTEL_WINE_WHY="the i386 architecture cannot be added"; return 1; }
+    added=i386
   fi
-  brantel_apt_install $missing || return 1
+  $SUDO apt-get update -q >/dev/null 2>&1 || true
+  upgrades="$(brantel_upgrades $missing)"
+  if [ -n "$upgrades" ]; then
+    BRANTEL_WINE_WHY="installing wine would upgrade packages this machine has:$upgrades"
+  elif brantel_apt_install $missing; then
+    return 0
+  else
+    BRANTEL_WINE_WHY="wine cannot be installed here"
+  fi
+  [ -z "$added" ] || $SUDO dpkg --remove-architecture i386 || true
+  return 1
 }
 
 # brantel_wine_runs <build-dir>: runs a small 32-bit Windows program under

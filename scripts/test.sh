@@ -13,13 +13,17 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 brantel_stage "Installing what the builds and tests need"
 brantel_install $BRANTEL_BUILD_PACKAGES $BRANTEL_TEST_PACKAGES $BRANTEL_WINDOWS_PACKAGES
+brantel_stage_done "installed"
 
+# Wine is installed only where this machine runs 32-bit programs, as the
+# kernel tells before anything is installed for them.
 brantel_stage "Windows cross build"
 win="$BRANTEL_ROOT/build-win32"
 wine=OFF
-mkdir -p "$win"
-if ! brantel_install_wine; then
-  wine_skipped="wine cannot be installed here"
+if ! brantel_runs_32bit "$win"; then
+  wine_skipped="this machine cannot run 32-bit programs: $BRANTEL_WINE_WHY"
+elif ! brantel_install_wine; then
+  wine_skipped="$BRANTEL_WINE_WHY"
 elif ! brantel_wine_runs "$win"; then
   wine_skipped="this machine cannot run them: $BRANTEL_WINE_WHY"
 else
@@ -27,20 +31,24 @@ else
 fi
 brantel_build "$win" -DCMAKE_TOOLCHAIN_FILE="$BRANTEL_ROOT/cmake/mingw-i686.cmake" \
   -DBRANTEL_BENCH=OFF -DBRANTEL_WINE_TESTS=$wine
+brantel_stage_done "built"
 if [ "$wine" = ON ]; then
   brantel_stage "Windows unit tests under wine"
   brantel_ctest "$win"
+  brantel_stage_done "passed"
 else
-  brantel_stage "Windows unit tests under wine: skipped, $wine_skipped (the DLLs are still read as PE files below)"
+  echo "==> Windows unit tests under wine: skipped, $wine_skipped (the DLLs are still read as PE files below)" >&2
 fi
 
 brantel_stage "Plain build and its tests"
 brantel_build "$BRANTEL_ROOT/build"
 brantel_ctest "$BRANTEL_ROOT/build"
+brantel_stage_done "built and passed"
 
 brantel_stage "g++ build with the sanitizers and its tests"
 brantel_build "$BRANTEL_ROOT/build-asan" -DBRANTEL_SANITIZE=ON -DBRANTEL_BENCH=OFF
 brantel_ctest "$BRANTEL_ROOT/build-asan"
+brantel_stage_done "built and passed"
 
 # clang as a second compiler, with the sanitizers and the fuzzer's coverage
 # in every module: every test again, then the host's fuzz target for a
@@ -50,10 +58,12 @@ brantel_install_clang
 brantel_build "$BRANTEL_ROOT/build-clang-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DBRANTEL_SANITIZE=ON -DBRANTEL_FUZZ=ON \
   -DBRANTEL_BENCH=OFF
 brantel_ctest "$BRANTEL_ROOT/build-clang-fuzz"
+brantel_stage_done "built and passed"
 
 brantel_stage "Fuzzing the host"
 brantel_fuzz "$BRANTEL_ROOT/build-clang-fuzz" 60
-brantel_stage_done "All tests passed"
+brantel_stage_done "found nothing"
+echo "==> All tests passed" >&2
 if [ "$wine" = ON ]; then
   echo "Windows unit tests run under wine; plain and sanitizer builds; clang with the sanitizers; the fuzz target found nothing in 60 s."
 else

@@ -2,7 +2,20 @@
 # wine32): GoogleTest is built from Debian's sources with the cross compiler,
 # each test program sits beside the DLLs it loads, as it would be deployed,
 # and runs whole as one CTest test in a wine prefix of the build's own.
-option(BRANTEL_WINE_TESTS "Build the unit tests for Windows and run them under wine" ON)
+# By default only where this machine runs 32-bit programs, which the kernel
+# is asked as scripts/test.sh asks it, with nothing installed.
+if(NOT DEFINED BRANTEL_WINE_TESTS)
+  set(BRANTEL_RUNS_32BIT ON)
+  if(CMAKE_HOST_UNIX)
+    execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/runs-32bit.sh ${CMAKE_BINARY_DIR}/runs-32bit
+      RESULT_VARIABLE status OUTPUT_VARIABLE why OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT status EQUAL 0)
+      message(STATUS "This machine cannot run 32-bit programs (${why}); the Windows unit tests are not built")
+      set(BRANTEL_RUNS_32BIT OFF)
+    endif()
+  endif()
+endif()
+option(BRANTEL_WINE_TESTS "Build the unit tests for Windows and run them under wine" ${BRANTEL_RUNS_32BIT})
 set(BRANTEL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (Debian package googletest)")
 find_program(BRANTEL_WINE wine)
 if(BRANTEL_WINE_TESTS AND (NOT BRANTEL_WINE OR NOT EXISTS ${BRANTEL_GOOGLETEST_SOURCE}/CMakeLists.txt))
