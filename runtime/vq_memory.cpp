@@ -183,8 +183,8 @@ void ReserveGrowingArena() {
   void* probe = mmap(nullptr, kSlabBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (probe == MAP_FAILED) return;
   munmap(probe, kSlabBytes);
-  const std::uintptr_t middle = (reinterpret_cast<std::uintptr_t>(probe) / 2 + reinterpret_cast<std::uintptr_t>(sbrk(0)) / 2) &
-                                ~(std::uintptr_t{kSlabBytes} - 1);
+  const auto mappings = reinterpret_cast<std::uintptr_t>(probe), brk = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  const std::uintptr_t middle = (mappings / 2 + brk / 2) & ~(std::uintptr_t{kSlabBytes} - 1);
   if (!ReserveSlabAt(reinterpret_cast<char*>(middle))) return;
   g_arena = reinterpret_cast<char*>(middle);
   g_arenaSlabs = 1;
@@ -213,7 +213,9 @@ bool GrowArena() {
 // space its first slab.
 void ReserveArena() {
   rlimit limit{};
-  const auto limited = [&](int resource) { return getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY; };
+  const auto limited = [&](int resource) {
+    return getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+  };
   if (limited(RLIMIT_AS) || limited(RLIMIT_DATA)) {
     ReserveGrowingArena();
   } else {
