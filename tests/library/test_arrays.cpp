@@ -416,7 +416,9 @@ void ExpectGrowthUndone(const std::string& what, const std::vector<std::array<in
     const VQ_Type* mine = a.ElementAtSlot(slot);
     const VQ_Type* theirs = never.ElementAtSlot(slot);
     ASSERT_EQ(mine == nullptr, theirs == nullptr) << what << " slot " << slot;
-    if (mine != nullptr) ASSERT_STREQ(mine->Name(), theirs->Name()) << what << " slot " << slot;
+    if (mine != nullptr) {
+      ASSERT_STREQ(mine->Name(), theirs->Name()) << what << " slot " << slot;
+    }
   }
 }
 
