@@ -285,6 +285,7 @@ bool VQ_Matrix::LayDeclaredValues() {
   // Copies first and the block next, so a failure of either changes nothing.
   VQ_SetValue laid[kMaxDimensions];
   for (int d = 0; d < m_Dimensions; ++d) laid[d] = m_DeclaredSets[d]->v();
+  Reshaping();
   m_Elements.AddNullEntries(0, 0, static_cast<int>(slots));
   for (int d = 0; d < m_Dimensions; ++d) inUse[d].Swap(laid[d]);
   return true;
@@ -360,12 +361,26 @@ std::vector<int> VQ_Matrix::SlotsOutsideDeclaredSets() const {
 }
 
 void VQ_Matrix::RemoveElement(VQ_Type* element, int slot) {
-  if (slot < 0 || slot >= m_Elements.Elements() || m_Elements[slot] != element)
-    for (slot = 0; slot < m_Elements.Elements() && m_Elements[slot] != element; ++slot) {
-    }
-  if (slot >= m_Elements.Elements()) return;
-  m_Elements[slot] = nullptr;
+  // The block has its shape of when the element was made, or an earlier
+  // one without the element.
+  if (slot >= 0 && slot < m_Elements.Elements() && m_Elements[slot] == element) m_Elements[slot] = nullptr;
   delete element;
+}
+
+void VQ_Matrix::KeepShapeForTransaction() { VQ_AssignmentTransaction::Reshaping(*this); }
+
+void VQ_Matrix::KeepShape(Shape& shape) const {
+  shape.slots = m_Elements.CopyOfSlots();
+  if (m_IndexValuesOffset == 0) return;
+  const auto* inUse = reinterpret_cast<const VQ_SetValue*>(reinterpret_cast<const char*>(this) + m_IndexValuesOffset);
+  for (int d = 0; d < m_Dimensions; ++d) shape.values[d] = inUse[d];
+}
+
+void VQ_Matrix::PutBackShape(Shape& shape) noexcept {
+  m_Elements.SwapSlots(shape.slots);
+  if (m_IndexValuesOffset == 0) return;
+  auto* inUse = reinterpret_cast<VQ_SetValue*>(reinterpret_cast<char*>(this) + m_IndexValuesOffset);
+  for (int d = 0; d < m_Dimensions; ++d) inUse[d].Swap(shape.values[d]);
 }
 
 VQ_Type& VQ_Matrix::ElementByText(const char* indexText) {
@@ -382,6 +397,7 @@ VQ_Type* VQ_Matrix::FindOne(XUValue& values, int number, const char* text) {
   const bool wasEmpty = m_Elements.Elements() == 0;
   const bool held = text ? values.SetContains(text, m_CurrentOffset) : values.SetContains(number, m_CurrentOffset);
   if (!held) {
+    Reshaping();
     if (text) values.SetAddAtOffset(text, m_CurrentOffset);
     else values.SetAddAtOffset(number, m_CurrentOffset);
     if (wasEmpty) m_Elements.AddNullEntries(0, 0, values.SetSize());
@@ -451,6 +467,7 @@ VQ_Type* VQ_BASE_I::FindInRuns(int index) {
   // the block and the run each grow at their end, with no search. The slot
   // first, so that a refusal leaves both as they were.
   if (position == m_Run.size && m_Run.size > 0 && index != INT_MAX) {
+    Reshaping();
     m_Elements.AddNullEntries(static_cast<int>(m_Run.size), static_cast<int>(m_Run.size), 1);
     m_IndexValues += index;
     return MakeAt(static_cast<int>(m_Run.size++), index);
@@ -470,6 +487,12 @@ VQ_Type* VQ_BASE_I::MakeAt(int slot, int index) {
 }
 
 const XUValue* VQ_BASE_I::IndexValuesInUse(int dimension) const { return dimension == 0 ? &m_IndexValues : nullptr; }
+
+void VQ_BASE_I::PutBackShape(Shape& shape) noexcept {
+  VQ_Matrix::PutBackShape(shape);
+  NoteRun();
+  m_LastRun = 0;
+}
 
 int VQ_BASE_I::NewElements() { return NewElementsOne(m_IndexValues); }
 

@@ -49,6 +49,9 @@ struct VQ_HeldLine {
 // null where no element exists yet. The block owns its elements.
 class KYV_API VQ_LongPtrVectorOwnsData {
  public:
+  // Every slot is written as the block is laid or grown.
+  using Slots = std::vector<VQ_Type*, vq_rt::ScatteredAllocator<VQ_Type*, vq_rt::Pages::AtOnce>>;
+
   VQ_LongPtrVectorOwnsData();
   // A copy has as many slots as the source, all empty: elements have one
   // owner.
@@ -65,10 +68,12 @@ class KYV_API VQ_LongPtrVectorOwnsData {
   // go into every run before its slot position * stride.
   void AddNullEntries(int position, int count, int stride);
   void DestroyAll();
+  // The slots alone, the elements staying with the block: a copy, and an
+  // exchange that neither allocates nor throws.
+  Slots CopyOfSlots() const { return m_Slots; }
+  void SwapSlots(Slots& other) noexcept { m_Slots.swap(other); }
 
  private:
-  // Every slot is written as the block is laid or grown.
-  using Slots = std::vector<VQ_Type*, vq_rt::ScatteredAllocator<VQ_Type*, vq_rt::Pages::AtOnce>>;
   Slots m_Slots;
 };
 
@@ -122,11 +127,30 @@ class KYV_API VQ_Matrix : public VQ_Type {
   // The integer index of the element at a slot, one per dimension; empty
   // when a dimension is indexed by strings or keeps no index values.
   std::vector<int> IntegerIndexAtSlot(int slot) const;
-  // Destroys an element this array made, found at its slot or, when the
-  // block has grown around it since, wherever it is now.
+  // Destroys an element this array made, and empties its slot where the
+  // block still holds it there.
   void RemoveElement(VQ_Type* element, int slot);
 
+  // What a failed transaction puts back of an array whose block it grew:
+  // the slots (their elements stay the block's), each dimension's values in
+  // use, and what a derived array keeps beside them.
+  struct Shape {
+    VQ_LongPtrVectorOwnsData::Slots slots;
+    XUValue values[kMaxDimensions];
+    bool sparse = false;
+    long long made = 0;
+  };
+
  protected:
+  // Before the block or the values in use change shape: an open transaction
+  // keeps the shape they had, once.
+  void Reshaping() {
+    if (!TransactionMark()) KeepShapeForTransaction();
+  }
+  virtual void KeepShape(Shape& shape) const;
+  // Takes the shape back, leaving the one given up in `shape`.
+  virtual void PutBackShape(Shape& shape) noexcept;
+
   // For the first look-up of an empty block: the values of the declared
   // index sets become the values in use and the block takes all their slots
   // at once, so a pass over a grid does not grow it value by value (each
@@ -161,6 +185,9 @@ class KYV_API VQ_Matrix : public VQ_Type {
   std::ptrdiff_t m_IndexValuesOffset = 0;
   PendingIndex m_Pending[kMaxDimensions];
   unsigned m_PendingMask = 0;
+
+  friend class VQ_AssignmentTransaction;
+  void KeepShapeForTransaction();
 };
 
 // While one of these lives, a look-up that would make an element outside
@@ -206,6 +233,7 @@ class KYV_API VQ_BASE_I : public VQ_Matrix {
 
  protected:
   const XUValue* IndexValuesInUse(int dimension) const override;
+  void PutBackShape(Shape& shape) noexcept override;
 
  private:
   // The element in a slot of the block, now the current one; null for a

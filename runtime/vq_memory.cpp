@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -15,6 +16,7 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -146,22 +148,78 @@ Slab* SlabOf(const void* block) {
   return inside ? g_slabAt[index] : nullptr;
 }
 
-// Under g_poolLock: a slab's worth of the range made usable; null when the
-// range cannot be had or is used up.
-char* SlabMemory(std::size_t& index) {
-#if defined(_WIN32)
-  (void)index;
-  return nullptr;
-#else
-  if (g_arena == nullptr && g_arenaSlabs == 0) {
-    // A process limited in address space keeps most of it for other uses.
-    std::size_t slabs = kArenaSlabs;
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-      while (slabs > 16 && slabs * kSlabBytes > limit.rlim_cur / 4) slabs /= 2;
-    for (; slabs >= 16 && g_arena == nullptr; slabs /= 2) {
-      // Writable from the start: a page costs memory only once touched. On
-      // huge pages, as the blocks of a slab are handed out front to back.
+#if !defined(_WIN32)
+#if !defined(MAP_FIXED_NOREPLACE)
+#define MAP_FIXED_NOREPLACE 0
+#endif
+// Under a limit on address space the range is reserved a slab at a time,
+// each right after the last, so that what the model does not use of the
+// limit is left to the rest of it.
+bool g_arenaGrows = false;
+// After a slab the limit refused, slabs asked for before the next try: the
+// ordinary heap serves their blocks meanwhile, without a failed call each.
+constexpr int kRetryGrowthAfter = 1 << 16;
+int g_growthRetryIn = 0;
+
+// Writable from the start: a page costs memory only once touched. On huge
+// pages, as the blocks of a slab are handed out front to back.
+bool ReserveSlabAt(char* at) {
+  void* range = mmap(at, kSlabBytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
+  if (range == MAP_FAILED) return false;
+  if (range != at) {  // a system that takes the address as a hint, and placed it elsewhere
+    munmap(range, kSlabBytes);
+    errno = EEXIST;
+    return false;
+  }
+  madvise(at, kSlabBytes, MADV_HUGEPAGE);
+  return true;
+}
+
+// The first slab of a range that grows: midway between the program's break
+// and the mappings, terabytes from either, so that neither grows into the
+// addresses after it.
+void ReserveGrowingArena() {
+  void* probe = mmap(nullptr, kSlabBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe == MAP_FAILED) return;
+  munmap(probe, kSlabBytes);
+  const auto mappings = reinterpret_cast<std::uintptr_t>(probe), brk = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  const std::uintptr_t middle = (mappings / 2 + brk / 2) & ~(std::uintptr_t{kSlabBytes} - 1);
+  if (!ReserveSlabAt(reinterpret_cast<char*>(middle))) return;
+  g_arena = reinterpret_cast<char*>(middle);
+  g_arenaSlabs = 1;
+  g_arenaGrows = true;
+}
+
+// Under g_poolLock: one more slab of a growing range; false where it cannot
+// be had.
+bool GrowArena() {
+  if (!g_arenaGrows || g_arenaSlabs == kArenaSlabs) return false;
+  if (g_growthRetryIn > 0) {
+    --g_growthRetryIn;
+    return false;
+  }
+  if (ReserveSlabAt(g_arena + g_arenaSlabs * kSlabBytes)) {
+    ++g_arenaSlabs;
+    return true;
+  }
+  // Something else lies there for good; the limit may allow more later.
+  if (errno == EEXIST) g_arenaGrows = false;
+  else g_growthRetryIn = kRetryGrowthAfter;
+  return false;
+}
+
+// Under g_poolLock, once: the whole range, or under a limit on address
+// space its first slab.
+void ReserveArena() {
+  rlimit limit{};
+  const auto limited = [&](int resource) {
+    return getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+  };
+  if (limited(RLIMIT_AS) || limited(RLIMIT_DATA)) {
+    ReserveGrowingArena();
+  } else {
+    for (std::size_t slabs = kArenaSlabs; slabs >= 16 && g_arena == nullptr; slabs /= 2) {
       void* range = mmap(nullptr, (slabs + 1) * kSlabBytes, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
       if (range == MAP_FAILED) continue;
@@ -170,13 +228,24 @@ char* SlabMemory(std::size_t& index) {
       g_arenaSlabs = slabs;
       madvise(g_arena, slabs * kSlabBytes, MADV_HUGEPAGE);
     }
-    if (g_arena == nullptr) g_arenaSlabs = 1;  // tried once; the ordinary heap serves
   }
+  if (g_arena == nullptr) g_arenaSlabs = 1;  // tried once; the ordinary heap serves
+}
+#endif
+
+// Under g_poolLock: a slab's worth of the range made usable; null when the
+// range cannot be had or is used up.
+char* SlabMemory(std::size_t& index) {
+#if defined(_WIN32)
+  (void)index;
+  return nullptr;
+#else
+  if (g_arena == nullptr && g_arenaSlabs == 0) ReserveArena();
   if (g_arena == nullptr) return nullptr;
   if (!g_spareSlabs.empty()) {
     index = g_spareSlabs.back();
   } else {
-    if (g_nextSlab == g_arenaSlabs) return nullptr;
+    if (g_nextSlab == g_arenaSlabs && !GrowArena()) return nullptr;
     index = g_nextSlab;
   }
   char* base = g_arena + index * kSlabBytes;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "vq_chunks.h"
@@ -95,6 +96,14 @@ struct TransactionLog {
   // In chunks: a grid's pointer per node is never copied to grow the log,
   // nor written into small pages that fault one by one.
   vq_rt::ItemChunks<VQ_Type*> madeElements;
+  // Arrays whose block changed shape, each once, with the shape it had.
+  struct Reshaped {
+    VQ_Matrix* array;
+    VQ_Matrix::Shape shape;
+  };
+  std::vector<Reshaped> reshaped;
+  static_assert(std::is_nothrow_move_constructible_v<Reshaped> && std::is_nothrow_move_assignable_v<Reshaped>,
+                "a shape moves without allocating");
 
   size_t RunEnd(size_t run) const {
     return run + 1 < madeRuns.size() ? madeRuns[run + 1].firstElement : madeElements.Size();
@@ -133,12 +142,18 @@ VQ_AssignmentTransaction::~VQ_AssignmentTransaction() {
   ended.values.swap(log.values);
   ended.madeRuns.swap(log.madeRuns);
   std::swap(ended.madeElements, log.madeElements);
-  // Every one of them lives: a parameter that goes takes itself off the list.
+  ended.reshaped.swap(log.reshaped);
+  // Every one of them lives: a parameter or array that goes takes itself
+  // off the list.
   for (const Saved& entry : ended.saved) entry.param->SetTransactionMark(false);
+  for (const TransactionLog::Reshaped& entry : ended.reshaped) entry.array->SetTransactionMark(false);
   if (m_Committed) return;
   XUValue none;
   for (auto it = ended.saved.rbegin(); it != ended.saved.rend(); ++it)
     it->param->RestoreAssigned(it->had, it->had ? ended.values[it->value] : none);
+  // The blocks first: an element made before its block grew is back in its
+  // slot, one made after is in none. The grown blocks go with the log.
+  for (TransactionLog::Reshaped& entry : ended.reshaped) entry.array->PutBackShape(entry.shape);
   // Latest first: an element made inside another goes before it does.
   for (size_t run = ended.madeRuns.size(); run-- > 0;) {
     const MadeRun& made = ended.madeRuns[run];
@@ -167,6 +182,19 @@ void VQ_AssignmentTransaction::Made(VQ_Matrix& array, VQ_Type& element, int slot
   log.madeElements.Push(&element);
 }
 
+void VQ_AssignmentTransaction::Reshaping(VQ_Matrix& array) {
+  TransactionLog& log = Log();
+  if (log.depth == 0) return;
+  log.reshaped.push_back({&array, {}});
+  try {
+    array.KeepShape(log.reshaped.back().shape);
+  } catch (...) {
+    log.reshaped.pop_back();
+    throw;
+  }
+  array.SetTransactionMark(true);
+}
+
 void VQ_AssignmentTransaction::MadeDefault(VQ_VirtualBase& member) {
   TransactionLog& log = Log();
   if (log.depth == 0) return;
@@ -179,7 +207,16 @@ void VQ_AssignmentTransaction::Forget(const VQ_VirtualBase& member) {
 }
 
 void VQ_AssignmentTransaction::Forget(const VQ_Matrix& array) {
-  Log().DropRuns([&](const MadeRun& run) { return run.array == &array; });
+  TransactionLog& log = Log();
+  log.DropRuns([&](const MadeRun& run) { return run.array == &array; });
+  auto& reshaped = log.reshaped;
+  for (size_t i = 0; i < reshaped.size(); ++i)
+    if (reshaped[i].array == &array) {
+      reshaped[i].array->SetTransactionMark(false);
+      if (i + 1 < reshaped.size()) reshaped[i] = std::move(reshaped.back());
+      reshaped.pop_back();
+      break;
+    }
 }
 
 void VQ_VarParam::RestoreAssigned(bool had, XUValue& value) noexcept {

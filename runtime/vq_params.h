@@ -112,8 +112,9 @@ class KYV_API VQ_VarParam : public VQ_Type {
 // While one lives, every default assignment remembers the value it replaces
 // and every array element and default instance made is noted; unless the
 // transaction is committed, its end puts those values back and destroys
-// those objects, so
-// a run of assignments that fails part-way leaves nothing half-written.
+// those objects, and gives every array block it grew its earlier shape and
+// room, so a run of assignments that fails part-way leaves nothing
+// half-written.
 // Transactions nest: the outermost one does the work.
 class KYV_API VQ_AssignmentTransaction {
  public:
@@ -124,6 +125,9 @@ class KYV_API VQ_AssignmentTransaction {
   void Commit();
   // An element an array made in its slot.
   static void Made(VQ_Matrix& array, VQ_Type& element, int slot);
+  // The array's block is about to change shape; the first time, its shape
+  // is kept, to be put back should the transaction fail.
+  static void Reshaping(VQ_Matrix& array);
   // The array's elements go away by other means: nothing of it to destroy.
   static void Forget(const VQ_Matrix& array);
   // The default instance a replaceable member made on first use.

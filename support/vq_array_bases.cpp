@@ -33,6 +33,28 @@ const XUValue* VQ_IndexedArrayBase<Kinds...>::IndexValuesInUse(int dimension) co
 }
 
 template <class... Kinds>
+void VQ_IndexedArrayBase<Kinds...>::KeepShape(Shape& shape) const {
+  VQ_Matrix::KeepShape(shape);
+  shape.sparse = m_Sparse;
+  shape.made = m_Made;
+}
+
+template <class... Kinds>
+void VQ_IndexedArrayBase<Kinds...>::PutBackShape(Shape& shape) noexcept {
+  VQ_Matrix::PutBackShape(shape);
+  std::swap(m_Sparse, shape.sparse);
+  std::swap(m_Made, shape.made);
+  // A key the block no longer has a slot for is of an element gone with it.
+  if (!m_Sparse) std::unordered_map<std::string, int>().swap(m_SlotByKey);
+  for (auto it = m_SlotByKey.begin(); it != m_SlotByKey.end();)
+    it = it->second >= m_Elements.Elements() ? m_SlotByKey.erase(it) : std::next(it);
+  if (m_Sparse) ForgetRanges();
+  else NoteRanges();
+  for (std::size_t& run : m_LastRuns) run = 0;
+  m_LastSlot = m_Stride = 0;
+}
+
+template <class... Kinds>
 void VQ_IndexedArrayBase<Kinds...>::SetDim(std::conditional_t<true, VQ_Set&, Kinds>... sets) {
   CancelDependenceOnDeclaredSets();
   VQ_Set* declared[kDimensions] = {&sets...};
@@ -105,6 +127,7 @@ bool VQ_IndexedArrayBase<Kinds...>::WouldBeSparse(const Index* indices) const {
 // its index values; the empty slots behind them take the next elements.
 template <class... Kinds>
 void VQ_IndexedArrayBase<Kinds...>::BecomeSparse() {
+  Reshaping();
   std::unordered_map<std::string, int> keys;
   int sizes[kDimensions];
   for (int k = 0; k < kDimensions; ++k) sizes[k] = m_IndexValues[k].SetSize();
@@ -128,7 +151,10 @@ VQ_Type* VQ_IndexedArrayBase<Kinds...>::FindSparse(const Index* indices) {
   std::string key = Key(indices);
   auto found = m_SlotByKey.find(key);
   int slot = found != m_SlotByKey.end() ? found->second : static_cast<int>(m_SlotByKey.size());
-  if (slot == m_Elements.Elements()) m_Elements.AddNullEntries(slot, slot, 1);  // one more at the end
+  if (slot == m_Elements.Elements()) {
+    Reshaping();
+    m_Elements.AddNullEntries(slot, slot, 1);  // one more at the end
+  }
   m_CurrentOffset = slot;
   VQ_Type* element = m_Elements[slot];
   if (element != nullptr) return element;
@@ -154,6 +180,7 @@ VQ_Type* VQ_IndexedArrayBase<Kinds...>::FindIndices(const Index* indices) {
     BecomeSparse();
     return FindSparse(indices);
   }
+  Reshaping();
   const bool wasEmpty = m_Elements.Elements() == 0;
   bool grown = false;
   int stride = 1;

@@ -90,6 +90,8 @@ class VQ_IndexedArrayBase : public VQ_Matrix {
 
  protected:
   const XUValue* IndexValuesInUse(int dimension) const override;
+  void KeepShape(Shape& shape) const override;
+  void PutBackShape(Shape& shape) noexcept override;
 
   VQ_SetValue m_IndexValues[kDimensions];
 

@@ -807,7 +807,7 @@ TEST(Host, AReaderThatLeavesEarlyIsAFailedWriteInAShellPipeline) {
   EXPECT_EQ(err, "vqhost: cannot write the report: Broken pipe (the report on standard output is incomplete)\nstatus 1\n");
 }
 
-// A distribution of 51^3 nodes: the passes need some 200 MB of address space.
+// A distribution of 51^3 nodes: the passes need some 60 MB of address space.
 const std::vector<std::string> kMidSizeGrid = {"distribution3d", "--set", "XDOMAIN.SPACINGPREFERENCE=0.02", "--set",
                                                "YDOMAIN.SPACINGPREFERENCE=0.02", "--set",
                                                "ZDOMAIN.SPACINGPREFERENCE=0.02"};
@@ -829,7 +829,7 @@ const std::vector<std::string> kMidSizeGrid = {"distribution3d", "--set", "XDOMA
 // before the report begins, so nothing of it is written.
 TEST(Host, OutOfMemoryIsAnError) {
   SKIP_UNDER_ADDRESS_SANITIZER();
-  Result r = RunHost(kMidSizeGrid, {nullptr, rlim_t{64} << 20});
+  Result r = RunHost(kMidSizeGrid, {nullptr, rlim_t{32} << 20});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "vqhost: out of memory\n");
@@ -862,6 +862,29 @@ TEST(Host, ExhaustedMemoryIsOutOfMemoryWhereverItHappens) {
     if (r.status == 1) {
       EXPECT_EQ(r.err, "vqhost: out of memory\n");
     }
+  }
+}
+
+// A limit on address space a little above what a model holds at its peak
+// is enough: the heap reserves as it goes, not ahead. Below the peak the run
+// fails as any run out of memory does.
+TEST(Host, AModelRunsUnderALimitOnAddressSpaceALittleAboveItsPeak) {
+  SKIP_UNDER_ADDRESS_SANITIZER();
+  const std::vector<std::string> model = {"--set", "XDOMAIN.MINNODECOUNT=300000", "--set", "HIGHESTORDERXDERIVATIVE=2",
+                                          "--set", "INTEGRALS=idx"};
+  const Result unlimited = RunHost(model, {"/dev/null"});
+  ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+  ASSERT_GT(unlimited.peakResidentBytes, 50 << 20);  // the model, not the program, sets the peak
+  struct Case {
+    double timesPeak;
+    int status;
+    const char* err;
+  };
+  for (const Case c : {Case{1.6, 0, ""}, Case{0.9, 1, "vqhost: out of memory\n"}}) {
+    const auto limit = static_cast<rlim_t>(c.timesPeak * static_cast<double>(unlimited.peakResidentBytes));
+    const Result r = RunHost(model, {"/dev/null", limit});
+    EXPECT_EQ(r.status, c.status) << c.timesPeak << " times " << unlimited.peakResidentBytes << " bytes";
+    EXPECT_EQ(r.err, c.err) << c.timesPeak;
   }
 }
 

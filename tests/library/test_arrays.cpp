@@ -1,9 +1,9 @@
 // Set-indexed array bases, the array templates and their instances.
 #include <gtest/gtest.h>
 
-#include <new>
-
+#include <array>
 #include <map>
+#include <new>
 #include <random>
 #include <tuple>
 #include <type_traits>
@@ -377,6 +377,73 @@ TEST(ArrayBases, IndicesOutsideTheDeclaredSetsDoNotBlowUpTheBlock) {
     EXPECT_EQ(&copy(3, 3, 3), &copy(3, 3, 3)) << c.what;
     EXPECT_EQ(ElementsHeld(copy), 4) << c.what;
   }
+}
+
+// A failed transaction puts back the block of an array it grew: its slots,
+// each dimension's values in use, the elements made before it at their
+// combinations; no element it made and no slot of its own stay. The array
+// then grows as one that never saw it.
+template <class Array, size_t N>
+void ExpectGrowthUndone(const std::string& what, const std::vector<std::array<int, N>>& before,
+                        const std::vector<std::array<int, N>>& during) {
+  const auto at = [](Array& a, const std::array<int, N>& cell) -> VQ_Type* {
+    return std::apply([&](auto... i) -> VQ_Type* { return &a(i...); }, cell);
+  };
+  Array a, never;
+  std::vector<VQ_Type*> kept;
+  for (const auto& cell : before) {
+    kept.push_back(at(a, cell));
+    at(never, cell);
+  }
+  const int slots = a.ElementSlots();
+  std::vector<XUValue> values;
+  for (int d = 0; d < static_cast<int>(N); ++d) values.push_back(*a.IndexValues(d));
+  const long long live = vq_rt::GetHeapStats().liveBlocks;
+  {
+    VQ_AssignmentTransaction transaction;
+    for (const auto& cell : during) at(a, cell);
+    ASSERT_GT(a.ElementSlots(), slots) << what;
+  }
+  EXPECT_EQ(a.ElementSlots(), slots) << what;
+  for (int d = 0; d < static_cast<int>(N); ++d) EXPECT_TRUE(a.IndexValues(d)->Equals(values[d])) << what << " " << d;
+  EXPECT_EQ(ElementsHeld(a), static_cast<int>(before.size())) << what;
+  EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << what;
+  for (size_t k = 0; k < before.size(); ++k) EXPECT_EQ(at(a, before[k]), kept[k]) << what << " " << k;
+  for (const auto& cell : during) {
+    at(a, cell);
+    at(never, cell);
+  }
+  ASSERT_EQ(a.ElementSlots(), never.ElementSlots()) << what;
+  for (int slot = 0; slot < a.ElementSlots(); ++slot) {
+    const VQ_Type* mine = a.ElementAtSlot(slot);
+    const VQ_Type* theirs = never.ElementAtSlot(slot);
+    ASSERT_EQ(mine == nullptr, theirs == nullptr) << what << " slot " << slot;
+    if (mine != nullptr) {
+      ASSERT_STREQ(mine->Name(), theirs->Name()) << what << " slot " << slot;
+    }
+  }
+}
+
+TEST(ArrayBases, AFailedTransactionPutsBackTheBlockItGrew) {
+  using Cells = std::vector<std::array<int, 2>>;
+  const Cells twoByThree = {{10, 1}, {10, 3}, {10, 5}, {20, 1}, {20, 3}, {20, 5}};
+  const struct {
+    const char* what;
+    Cells before, during;
+  } cases[] = {
+      {"an empty array", {}, {{1, 1}, {2, 2}}},
+      {"a new value in dimension 1", twoByThree, {{10, 4}}},
+      {"a new value in dimension 0", twoByThree, {{15, 3}}},
+      {"new values in both, again and again", twoByThree, {{15, 4}, {25, 0}, {5, 9}, {15, 9}}},
+      // The element of the empty slot is made while the block has its old shape.
+      {"an empty slot filled before the block grows", {{10, 1}, {20, 3}}, {{10, 3}, {15, 2}, {20, 1}}},
+  };
+  for (const auto& c : cases) ExpectGrowthUndone<RealArray2>(c.what, c.before, c.during);
+  // A block that goes over to elements found by their indices (past a
+  // million slots) comes back whole, as combinations.
+  std::vector<std::array<int, 3>> first, rest;
+  for (int i = 0; i < 120; ++i) (i < 10 ? first : rest).push_back({i, i, i});
+  ExpectGrowthUndone<DerivArray3>("a block that goes over", first, rest);
 }
 
 TEST(ArrayTemplates, AccessAndElementFactories) {

@@ -24,21 +24,27 @@ std::map<std::string, std::string> Values(VQ_Container& root) {
   return values;
 }
 
-// What a model holds: every object reachable from it and every value.
+// What a model holds: every object reachable from it, every value, and the
+// slots of every array's block.
 struct Held {
   std::set<const void*> objects;
   std::map<std::string, std::string> values;
+  std::map<const void*, int> slots;
   bool operator==(const Held&) const = default;
 };
 Held HeldBy(VQ_Container& root) {
-  Held held{{}, Values(root)};
-  for (const VQ_Containable* object : vq_rt::Reachable(root)) held.objects.insert(object);
+  Held held{{}, Values(root), {}};
+  for (const VQ_Containable* object : vq_rt::Reachable(root)) {
+    held.objects.insert(object);
+    if (const auto* array = dynamic_cast<const VQ_Matrix*>(object)) held.slots[array] = array->ElementSlots();
+  }
   return held;
 }
 void ExpectSame(const Held& after, const Held& before, const std::string& what) {
   EXPECT_EQ(after.values, before.values) << what;
   EXPECT_EQ(after.objects.size(), before.objects.size()) << what;
   EXPECT_TRUE(after.objects == before.objects) << what;
+  EXPECT_TRUE(after.slots == before.slots) << what;
 }
 
 // Drives the defaults, then the settings: the pass is refused with the

@@ -299,8 +299,9 @@ TEST(OneIndexArrays, AFailedTransactionUndoesAssignmentsAndMadeElements) {
       if (commit) transaction.Commit();
     }
     EXPECT_EQ(kept->Real(), commit ? 5.5 : 1.5);
-    EXPECT_EQ(values.ElementSlots(), 2);
-    ASSERT_EQ(values.ElementAtSlot(1) != nullptr, commit);
+    // The slot the failed one grew goes with its element.
+    ASSERT_EQ(values.ElementSlots(), commit ? 2 : 1);
+    EXPECT_EQ(values.ElementAtSlot(0), kept);
     if (commit) {
       EXPECT_EQ(static_cast<VQ_REALVARIABLE*>(values.ElementAtSlot(1))->Real(), 5.5);
     }
@@ -379,6 +380,16 @@ TEST(OneIndexArrays, AFailedTransactionTakesAwayEveryElementItMadeInAnyOrder) {
         EXPECT_EQ(held(first), std::vector<VQ_Type*>{kept}) << c.what;
         EXPECT_TRUE(held(second).empty()) << c.what;
         EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, before) << c.what;
+        // The blocks and their values are as they were, and grow again as
+        // they did.
+        EXPECT_EQ(first.ElementSlots(), 1) << c.what;
+        EXPECT_EQ(first.IndexValues(0)->SetSize(), 1) << c.what;
+        EXPECT_EQ(second.ElementSlots(), 0) << c.what;
+        EXPECT_EQ(second.IndexValues(0)->SetSize(), 0) << c.what;
+        for (const int index : c.first) first.Find(index);
+        EXPECT_EQ(first.Find(9), kept) << c.what;
+        EXPECT_EQ(first.ElementSlots(), static_cast<int>(c.first.size() + 1)) << c.what;
+        EXPECT_EQ(held(first).size(), c.first.size() + 1) << c.what;
       }
     }
 }
@@ -399,6 +410,7 @@ TEST(OneIndexArrays, AFailedTransactionOfAGridsSizeTakesAwayWhatItMade) {
     const long long before = vq_rt::GetHeapStats().liveBlocks;
     RealArray first, last;
     auto* middle = new RealArray;
+    const long long mappedBefore = vq_rt::GetHeapStats().mappedBytes;
     {
       VQ_AssignmentTransaction transaction;
       for (RealArray* array : {&first, middle, &last})
@@ -413,7 +425,11 @@ TEST(OneIndexArrays, AFailedTransactionOfAGridsSizeTakesAwayWhatItMade) {
       int held = 0;
       for (int slot = 0; slot < array->ElementSlots(); ++slot) held += array->ElementAtSlot(slot) != nullptr;
       EXPECT_EQ(held, 0) << c.what;
+      EXPECT_EQ(array->ElementSlots(), 0) << c.what;
     }
+    // Nor does the room of the slots: the blocks it grew, 2.4 MB each, are
+    // given back. The heap may keep a slab of the elements' size.
+    EXPECT_LE(vq_rt::GetHeapStats().mappedBytes - mappedBefore, 2 << 20) << c.what;
     delete middle;
     EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, before) << c.what;  // every element freed
   }

@@ -15,6 +15,7 @@
 struct Result {
   int status = -1;
   std::string out, err;
+  long long peakResidentBytes = 0;  // of the host, the most it held at once
 };
 
 // How the host is started, beyond its arguments.
@@ -67,7 +68,9 @@ inline Result RunHost(const std::vector<std::string>& args, const Launch& launch
   drain(outPipe[0], result.out, launch.closeAfterFirstRead);
   drain(errPipe[0], result.err, false);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  result.peakResidentBytes = static_cast<long long>(usage.ru_maxrss) * 1024;
   // A death by a signal reads as a shell shows it (128 + the signal).
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
   return result;
