@@ -196,15 +196,16 @@ struct PathStep {
 // it starts at.
 std::vector<PathStep> SplitPath(const std::string& owner, const std::string& path) {
   std::vector<PathStep> steps;
-  const std::string quoted = UserText(path);
-  if (Trim(path).empty()) Raise("%s: the property path \"%s\" is empty", owner.c_str(), quoted.c_str());
+  // Made only for a refusal: a model's values are set by path, node by node.
+  const auto quoted = [&] { return UserText(path); };
+  if (Trim(path).empty()) Raise("%s: the property path \"%s\" is empty", owner.c_str(), quoted().c_str());
   size_t pos = 0;
   while (true) {
     size_t stop = path.find_first_of(".()", pos);
     PathStep step;
     step.name = Trim(path.substr(pos, stop == std::string::npos ? std::string::npos : stop - pos));
     if (step.name.empty())
-      Raise("%s: the property path \"%s\" has a step without a name at position %zu", owner.c_str(), quoted.c_str(),
+      Raise("%s: the property path \"%s\" has a step without a name at position %zu", owner.c_str(), quoted().c_str(),
             pos + 1);
     pos = stop;
     if (pos != std::string::npos && path[pos] == '(') {
@@ -217,14 +218,14 @@ std::vector<PathStep> SplitPath(const std::string& owner, const std::string& pat
       }
       if (close >= path.size())
         Raise("%s: the property path \"%s\" has an index at position %zu that is not closed", owner.c_str(),
-              quoted.c_str(), pos + 1);
+              quoted().c_str(), pos + 1);
       step.index = path.substr(pos + 1, close - pos);
       pos = close + 1;
     }
     steps.push_back(step);
     if (pos == std::string::npos || pos >= path.size()) break;
     if (path[pos] != '.')
-      Raise("%s: the property path \"%s\" has an unexpected \"%s\" at position %zu", owner.c_str(), quoted.c_str(),
+      Raise("%s: the property path \"%s\" has an unexpected \"%s\" at position %zu", owner.c_str(), quoted().c_str(),
             UserText(std::string(1, path[pos])).c_str(), pos + 1);
     ++pos;
   }
