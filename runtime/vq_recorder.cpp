@@ -1,5 +1,7 @@
 #include "vq_recorder.h"
 
+#include <exception>
+
 #include "vq_format.h"
 
 namespace vq_rt {
@@ -45,11 +47,14 @@ void Recorder::KeepOnly(const std::vector<EventKind>& kinds) {
   for (EventKind kind : kinds) s_kept |= 1ull << static_cast<unsigned>(kind);
 }
 
-RecordCall::RecordCall(EventKind kind, const void* subject) {
+RecordCall::RecordCall(EventKind kind, const void* subject) : m_ExceptionsInFlight(std::uncaught_exceptions()) {
   m_Event.kind = kind;
   m_Event.subject = subject;
 }
-RecordCall::~RecordCall() { Recorder::Add(m_Event); }
+RecordCall::~RecordCall() noexcept(false) {
+  if (std::uncaught_exceptions() > m_ExceptionsInFlight) return;
+  Recorder::Add(m_Event);
+}
 RecordCall& RecordCall::Object(const void* object) {
   m_Event.object = object;
   return *this;

@@ -91,10 +91,13 @@ inline bool Recording(EventKind kind) { return g_recording && Recorder::Enabled(
 
 // Records one call when it goes out of scope:
 //   if (Recorder::Enabled(EventKind::AddOp)) RecordCall(EventKind::AddOp, this).Numbers(op, equation);
+// A record that finds no memory throws std::bad_alloc from the destructor,
+// as the call's own allocations would; a call left by an exception is not
+// recorded.
 class KYV_API RecordCall {
  public:
   RecordCall(EventKind kind, const void* subject);
-  ~RecordCall();
+  ~RecordCall() noexcept(false);
   RecordCall(const RecordCall&) = delete;
   RecordCall& operator=(const RecordCall&) = delete;
   RecordCall& Object(const void* object);
@@ -105,6 +108,7 @@ class KYV_API RecordCall {
 
  private:
   Event m_Event;
+  int m_ExceptionsInFlight;
 };
 
 // One line per event, such as
