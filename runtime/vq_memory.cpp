@@ -11,7 +11,6 @@
 #include <new>
 #include <thread>
 #include <unordered_map>
-#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -78,11 +77,30 @@ struct Slab {
   std::size_t index = 0;  // in the arena
   int sizeClass;
   bool listed = false;  // in its class's list of slabs with room
+  Slab* previousWithRoom = nullptr;
+  Slab* nextWithRoom = nullptr;
 };
 
+// The slabs with room are linked through the slabs themselves: a block given
+// back while memory has run out lists its slab without allocating.
 struct SizeClass {
   Slab* current = nullptr;
-  std::vector<Slab*> withRoom;
+  Slab* withRoom = nullptr;
+
+  void List(Slab* slab) {
+    slab->listed = true;
+    slab->previousWithRoom = nullptr;
+    slab->nextWithRoom = withRoom;
+    if (withRoom != nullptr) withRoom->previousWithRoom = slab;
+    withRoom = slab;
+  }
+  void Unlist(Slab* slab) {
+    slab->listed = false;
+    if (slab->previousWithRoom != nullptr) slab->previousWithRoom->nextWithRoom = slab->nextWithRoom;
+    else withRoom = slab->nextWithRoom;
+    if (slab->nextWithRoom != nullptr) slab->nextWithRoom->previousWithRoom = slab->previousWithRoom;
+    slab->previousWithRoom = slab->nextWithRoom = nullptr;
+  }
 };
 
 // Pattern columns: from kFirstPooledColumn up the slabs' range in units
@@ -134,7 +152,10 @@ std::size_t g_arenaSlabs = 0;  // slabs the reserved range holds
 std::atomic<std::uint64_t>& g_arenaBytes = vq_rt::g_slabArena.bytes;  // reserved bytes handed to slabs so far
 Slab* g_slabAt[kArenaSlabs];
 std::size_t g_nextSlab = 0;
-std::vector<std::size_t> g_spareSlabs;  // of released slabs, their memory given back
+// Released slabs, their memory given back: a fixed stack, so that a block
+// given back while memory has run out can release its slab.
+std::size_t g_spareSlabs[kArenaSlabs];
+std::size_t g_spareSlabCount = 0;
 
 std::size_t SlabIndex(const void* block, bool& inside) {
   std::uint64_t offset = 0;
@@ -242,14 +263,14 @@ char* SlabMemory(std::size_t& index) {
 #else
   if (g_arena == nullptr && g_arenaSlabs == 0) ReserveArena();
   if (g_arena == nullptr) return nullptr;
-  if (!g_spareSlabs.empty()) {
-    index = g_spareSlabs.back();
+  if (g_spareSlabCount > 0) {
+    index = g_spareSlabs[g_spareSlabCount - 1];
   } else {
     if (g_nextSlab == g_arenaSlabs && !GrowArena()) return nullptr;
     index = g_nextSlab;
   }
   char* base = g_arena + index * kSlabBytes;
-  if (!g_spareSlabs.empty()) g_spareSlabs.pop_back();
+  if (g_spareSlabCount > 0) --g_spareSlabCount;
   else g_arenaBytes.store(++g_nextSlab * kSlabBytes, std::memory_order_relaxed);
   return base;
 #endif
@@ -260,7 +281,7 @@ char* SlabMemory(std::size_t& index) {
 void ReleaseSlabMemory(char* base, std::size_t index) {
 #if !defined(_WIN32)
   madvise(base, kSlabBytes, MADV_DONTNEED);
-  g_spareSlabs.push_back(index);
+  g_spareSlabs[g_spareSlabCount++] = index;
 #else
   (void)base;
   (void)index;
@@ -299,10 +320,9 @@ void* TakeBlock(std::size_t bytes) {
   Slab* slab = owner.current;
   if (slab == nullptr || !HasRoom(slab)) {
     slab = nullptr;
-    while (!owner.withRoom.empty() && slab == nullptr) {
-      Slab* candidate = owner.withRoom.back();
-      owner.withRoom.pop_back();
-      candidate->listed = false;
+    while (owner.withRoom != nullptr && slab == nullptr) {
+      Slab* candidate = owner.withRoom;
+      owner.Unlist(candidate);
       if (HasRoom(candidate)) slab = candidate;
     }
     if (slab == nullptr) slab = NewSlab(sizeClass);
@@ -331,17 +351,14 @@ void ReturnBlock(Slab* slab, void* block) {
   if (slab == owner.current) return;
   if (slab->live == 0) {
     // An empty slab goes back to the system; its columns wait for the next.
-    if (slab->listed) owner.withRoom.erase(std::find(owner.withRoom.begin(), owner.withRoom.end(), slab));
+    if (slab->listed) owner.Unlist(slab);
     g_slabAt[slab->index] = nullptr;
     ReleaseSlabMemory(slab->base, slab->index);
     g_mappedBytes -= static_cast<long long>(kSlabBytes);
     delete slab;
     return;
   }
-  if (!slab->listed) {
-    slab->listed = true;
-    owner.withRoom.push_back(slab);
-  }
+  if (!slab->listed) owner.List(slab);
 }
 
 // A request of up to kLargestPooled bytes takes a pooled block of its size
