@@ -850,7 +850,14 @@ TEST(Host, ExhaustedMemoryIsOutOfMemoryWhereverItHappens) {
     rlim_t megabytes;
   } cases[] = {
       {{"domain", "--set", "MINNODECOUNT=10000000"}, 256},
+      {{"domain", "--set", "NUMSECTIONS=10000"}, 232},
+      {{"domain", "--set", "NUMSECTIONS=10000"}, 256},
       {{"distribution2d", "--set", "XDOMAIN.MINNODECOUNT=3000", "--set", "YDOMAIN.MINNODECOUNT=3000"}, 256},
+      {{"distribution2d", "--set", "XDOMAIN.MINNODECOUNT=3000", "--set", "YDOMAIN.MINNODECOUNT=3000"}, 448},
+      {{"distribution2d", "--set", "XDOMAIN.MINNODECOUNT=3000", "--set", "YDOMAIN.MINNODECOUNT=3000"}, 576},
+      {{"distribution1d", "--set", "XDOMAIN.MINNODECOUNT=1000000", "--set", "HIGHESTORDERXDERIVATIVE=2", "--set",
+        "INTEGRALS=idx"},
+       208},
       {cube, 256},
       {cube, 320},
       {cube, 384},

@@ -20,6 +20,7 @@
 #include "vq_instances.h"
 #include "vq_links.h"
 #include "vq_memory.h"
+#include "vq_recorder.h"
 #include "support/exhaustible_new.h"
 
 namespace {
@@ -174,6 +175,63 @@ TEST_P(FaultInjection, EveryRefusedAllocationIsACleanErrorAndTheInstanceDrivesAs
         ASSERT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks leaked";
       }
   }
+}
+
+// Memory run out while a call is recorded, as the host records the passes:
+// for the record itself or for an argument of the call, it reaches the
+// caller as out of memory, never as an abort, and no record is kept.
+TEST(RecordedCalls, MemoryRunOutWhileACallIsRecordedIsOutOfMemory) {
+  struct Case {
+    const char* what;
+    void (*call)();
+  } cases[] = {
+      {"the record", [] { vq_rt::RecordCall(vq_rt::EventKind::SetDims, nullptr).Numbers(1); }},
+      {"an argument", [] { vq_rt::RecordCall(vq_rt::EventKind::SetDims, nullptr).Name(std::string(64, 'x')); }},
+  };
+  vq_rt::Recorder::Clear();
+  vq_rt::Recorder::Enable(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A full log, so that the next record must grow it.
+    while (vq_rt::Recorder::Events().size() < vq_rt::Recorder::Events().capacity()) vq_rt::Recorder::Add({});
+    const size_t kept = vq_rt::Recorder::Events().size();
+    exhaustible_new::FailFrom(1);
+    bool exhausted = false;
+    try {
+      c.call();
+    } catch (const std::bad_alloc&) {
+      exhausted = true;
+    }
+    exhaustible_new::Disarm();
+    EXPECT_TRUE(exhausted);
+    EXPECT_EQ(vq_rt::Recorder::Events().size(), kept);
+  }
+  vq_rt::Recorder::Enable(false);
+  vq_rt::Recorder::Clear();
+}
+
+// Blocks given back while memory has run out, as objects are destroyed
+// when a pass fails for want of it: a slab that regains room, or empties and
+// goes back to the system, is kept track of without allocating.
+TEST(HeapUnderExhaustion, BlocksGoBackWithoutAllocating) {
+  constexpr std::size_t kBytes = 232;  // a size the runtime's own objects do not take
+  constexpr std::size_t kSlabs = 3;
+  const long long live = vq_rt::GetHeapStats().liveBlocks;
+  std::vector<void*> blocks(kSlabs * (std::size_t{2} << 20) / kBytes);
+  for (void*& block : blocks) {
+    block = MyAllocate(kBytes);
+    ASSERT_NE(block, nullptr);
+  }
+  exhaustible_new::FailFrom(1);
+  bool exhausted = false;
+  try {
+    for (void* block : blocks) MyFree(block);
+  } catch (const std::bad_alloc&) {
+    exhausted = true;
+  }
+  exhaustible_new::Disarm();
+  EXPECT_FALSE(exhausted) << "giving a block back allocated";
+  EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDistributionAndTheDomain, FaultInjection, testing::ValuesIn(kScenarios),
