@@ -120,7 +120,9 @@ void CheckAgainstMap(std::mt19937& random, int lookups) {
     VQ_Type* held = nullptr;
     EXPECT_TRUE(Recorded([&] { held = std::apply([&](auto... v) { return array.Held(v...); }, args); }).empty());
     const auto it = reference.find(k);
-    if (held != nullptr) ASSERT_TRUE(it != reference.end() && it->second == held) << "step " << step;
+    if (held != nullptr) {
+      ASSERT_TRUE(it != reference.end() && it->second == held) << "step " << step;
+    }
   }
   EXPECT_EQ(array.ElementSlots(), expectedSlots);
   int elements = 0;
@@ -160,7 +162,9 @@ TEST(ArrayBases, HeldFindsAGridsElementsByArithmetic) {
         const bool made = i >= 0 && i < 3 && j >= 2 && j < 5 && k >= -1 && k < 3 && (i != 1 || j != 3 || k != 0);
         VQ_Type* held = grid.Held(i, j, k);
         EXPECT_EQ(held != nullptr, made) << i << "," << j << "," << k;
-        if (made) EXPECT_EQ(held, grid.Find(i, j, k)) << i << "," << j << "," << k;
+        if (made) {
+          EXPECT_EQ(held, grid.Find(i, j, k)) << i << "," << j << "," << k;
+        }
       }
   // A line along any dimension finds what Held finds, the line's own index
   // ignored.
@@ -180,7 +184,9 @@ TEST(ArrayBases, HeldFindsAGridsElementsByArithmetic) {
   for (int k = 5; k < 9; ++k) line.Find(k);
   for (int k = 3; k < 11; ++k) {
     EXPECT_EQ(line.Held(k) != nullptr, k >= 5 && k < 9) << k;
-    if (k >= 5 && k < 9) EXPECT_EQ(line.Held(k), line.Find(k)) << k;
+    if (k >= 5 && k < 9) {
+      EXPECT_EQ(line.Held(k), line.Find(k)) << k;
+    }
     EXPECT_EQ(line.Line().At(k), line.Held(k)) << k;
   }
 }
