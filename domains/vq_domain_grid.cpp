@@ -12,12 +12,11 @@
 namespace {
 
 using brantel::kMaxEndNode;
+using brantel::Positive;
 constexpr const char* kCapReason = "gives " BRANTEL_CAP;
 
 // x truncated toward zero; x within int range.
 int TruncInt(double x) { return static_cast<int>(x); }
-
-bool Positive(double x) { return std::isfinite(x) && x > 0.0; }
 
 // The value a statement's target will hold: the user's own where set,
 // otherwise what the statement assigns.

@@ -4,6 +4,7 @@
 // them all, sections that adjoin, the interior the method's rows need and
 // node coordinates where the grid puts them. Values the generator computes
 // may be the user's own; they are held to the same rules.
+#include <cmath>
 #include <string>
 
 #include "vq_domain.h"
@@ -33,6 +34,9 @@ std::string Shown(double x);
 // (or not a number) it stays just past it, so a section whose own node
 // count decides converts safely.
 int NearestNodeCount(double estimate);
+
+// A length or spacing a grid can take: finite and greater than 0.
+inline bool Positive(double x) { return std::isfinite(x) && x > 0.0; }
 
 // Where the domain puts section s (from 1) of `sections` over `length` from
 // `first`, unless the section has a location of its own.

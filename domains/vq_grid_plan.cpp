@@ -18,8 +18,6 @@ VQ_REALPARAMETER* UserReal(VQ_VirtualBase& member) {
 }
 double Effective(VQ_REALPARAMETER* user, double assigned) { return user != nullptr ? user->v() : assigned; }
 
-bool Positive(double x) { return std::isfinite(x) && x > 0.0; }
-
 // Section s of the domain where it has been made; null otherwise.
 VQ_SECTIONDATAMODEL* MadeSection(VQ_DOMAIN& domain, int s) {
   auto* sections = dynamic_cast<VQ_Matrix*>(domain.SECTION.LinkedIfAny());

@@ -85,19 +85,11 @@ Factory FindFactory(void* library, const std::string& type) {
   return reinterpret_cast<Factory>(symbol);
 }
 
-// A call into the model library for an instance of `type`: something
-// thrown that is no exception (a model library's `throw 42`) is refused
-// naming the type, where it would abort the host. The driver does the same
-// for each model's hooks.
+// A call into the model library for an instance of `type`: a foreign throw
+// names the type. The driver does the same for each model's hooks.
 template <class Call>
-void IntoLibrary(const std::string& type, const char* what, Call call) {
-  try {
-    call();
-  } catch (const std::exception&) {
-    throw;
-  } catch (...) {
-    vq_rt::RaiseForeignThrow(type, what);
-  }
+decltype(auto) IntoLibrary(const std::string& type, const char* what, Call call) {
+  return vq_rt::RefuseForeignThrows([&] { return type; }, what, call);
 }
 
 // A new instance of the type from its factory; null where the factory made
@@ -105,10 +97,8 @@ void IntoLibrary(const std::string& type, const char* what, Call call) {
 // An instance whose signature names another type than the factory's is
 // refused: it would be reported, linked and looked up under that other name.
 HeldInstance Make(void* library, const std::string& type) {
-  const vq_rt::HeapRefusalWatch watch;
-  HeldInstance made;
-  IntoLibrary(type, "the factory", [&] { made.reset(FindFactory(library, type)()); });
-  if (made == nullptr) watch.ThrowIfRefused();
+  HeldInstance made(vq_rt::MadeOrOutOfMemory(
+      [&] { return IntoLibrary(type, "the factory", [&] { return FindFactory(library, type)(); }); }));
   if (made == nullptr) return made;
   const char* signature = made->VQ_DefaultDESCRIPTION();
   const std::string named = vq_rt::SignatureName(signature);
@@ -183,9 +173,7 @@ class Linker {
   VQ_Type* MakeDefault(VQ_VirtualBase& member) {
     const char* signature = member.VirtualBaseType();
     if (!IsModelSignature(signature) || Inside(vq_rt::SignatureName(signature))) return nullptr;
-    VQ_Type* made = nullptr;
-    IntoLibrary(member.DisplayName(), "the default instance's constructor", [&] { made = member.VirtualLink(); });
-    return made;
+    return IntoLibrary(member.DisplayName(), "the default instance's constructor", [&] { return member.VirtualLink(); });
   }
 
   void Link(VQ_ExternalBase& reference) {

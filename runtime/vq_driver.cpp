@@ -9,18 +9,10 @@
 namespace vq_rt {
 
 namespace {
-// A model's hook, called as the runtime calls it. Something thrown that is
-// no exception (a model library's `throw 42`) is refused naming the model,
-// rather than passing through a host that can only abort on it.
+// A model's hook, called as the runtime calls it: a foreign throw names the model.
 template <class Call>
-auto Hook(const VQ_ModelType& model, const char* name, Call call) {
-  try {
-    return call();
-  } catch (const std::exception&) {
-    throw;
-  } catch (...) {
-    RaiseForeignThrow(model.DisplayName(), name);
-  }
+decltype(auto) Hook(const VQ_ModelType& model, const char* name, Call call) {
+  return RefuseForeignThrows([&] { return model.DisplayName(); }, name, call);
 }
 }  // namespace
 

@@ -25,6 +25,20 @@ namespace vq_rt {
 // threw a value of that type.
 [[noreturn]] KYV_API void RaiseForeignThrow(const std::string& who, const char* what);
 
+// Runs a call into a model library's code. Something it throws that is no
+// exception is raised as VQ_Error naming `who()` and `what`, where it would
+// pass through callers that can only abort on it; `who` is asked only then.
+template <class Who, class Call>
+decltype(auto) RefuseForeignThrows(Who who, const char* what, Call call) {
+  try {
+    return call();
+  } catch (const std::exception&) {
+    throw;
+  } catch (...) {
+    RaiseForeignThrow(who(), what);
+  }
+}
+
 // Text a user gave, as a message quotes it: cut after kUserTextLimit bytes
 // (marked with "..."), a backslash written as \\, control characters and
 // bytes that are not UTF-8 as escapes (\n, \t, \r, \xNN), and, for text

@@ -93,9 +93,7 @@ VQ_Type* VQ_VirtualBase::AddProperty(VQ_Container* owner, const char* name, cons
 }
 
 VQ_Type* VQ_VirtualBase::LinkDefault() {
-  const vq_rt::HeapRefusalWatch watch;
-  VQ_Type* instance = NewDefaultVirtual();
-  if (instance == nullptr) watch.ThrowIfRefused();
+  VQ_Type* instance = vq_rt::MadeOrOutOfMemory([&] { return NewDefaultVirtual(); });
   if (instance == nullptr)
     vq_rt::Raise("%s: no instance of \"%s\" could be made", DisplayName().c_str(),
                  VirtualBaseType() ? vq_rt::SignatureName(VirtualBaseType()).c_str() : "(unknown type)");

@@ -201,9 +201,7 @@ VQ_Type* VQ_Matrix::AddElement() {
     }
   }
   if (m_Elements[m_CurrentOffset] != nullptr) return m_Elements[m_CurrentOffset];
-  const vq_rt::HeapRefusalWatch watch;
-  VQ_Type* element = NewElement();
-  if (element == nullptr) watch.ThrowIfRefused();
+  VQ_Type* element = vq_rt::MadeOrOutOfMemory([&] { return NewElement(); });
   if (element == nullptr) vq_rt::Raise("%s%s: no element could be made", DisplayName().c_str(), indexText().c_str());
   if (!numeric || !element->AttachAsElement(this, numbers, m_Dimensions))
     element->AttachAsElement(this, indexText().c_str());

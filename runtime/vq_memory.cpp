@@ -264,15 +264,13 @@ char* SlabMemory(std::size_t& index) {
   if (g_arena == nullptr && g_arenaSlabs == 0) ReserveArena();
   if (g_arena == nullptr) return nullptr;
   if (g_spareSlabCount > 0) {
-    index = g_spareSlabs[g_spareSlabCount - 1];
+    index = g_spareSlabs[--g_spareSlabCount];
   } else {
     if (g_nextSlab == g_arenaSlabs && !GrowArena()) return nullptr;
-    index = g_nextSlab;
+    index = g_nextSlab++;
+    g_arenaBytes.store(g_nextSlab * kSlabBytes, std::memory_order_relaxed);
   }
-  char* base = g_arena + index * kSlabBytes;
-  if (g_spareSlabCount > 0) --g_spareSlabCount;
-  else g_arenaBytes.store(++g_nextSlab * kSlabBytes, std::memory_order_relaxed);
-  return base;
+  return g_arena + index * kSlabBytes;
 #endif
 }
 

@@ -130,19 +130,16 @@ struct ScatteredAllocator {
 
 // Allocations the heap has refused so far.
 KYV_API long long HeapRefusals();
-// Made before a factory or hook is asked for an object: when it makes none
-// and the heap refused an allocation meanwhile, memory ran out, which says
-// nothing of the model's input, and ThrowIfRefused raises std::bad_alloc.
-class HeapRefusalWatch {
- public:
-  HeapRefusalWatch() : m_Before(HeapRefusals()) {}
-  void ThrowIfRefused() const {
-    if (HeapRefusals() != m_Before) throw std::bad_alloc();
-  }
-
- private:
-  long long m_Before;
-};
+// The object a factory or hook `make()` made; where it made none and the
+// heap refused an allocation meanwhile, memory ran out, which says nothing
+// of the model's input: std::bad_alloc.
+template <class Make>
+auto MadeOrOutOfMemory(Make make) {
+  const long long before = HeapRefusals();
+  auto made = make();
+  if (made == nullptr && HeapRefusals() != before) throw std::bad_alloc();
+  return made;
+}
 
 // Makes `count` calls of MyAllocate return null, after the next `after`
 // calls are served (tests of the refused-allocation paths; `after` lets a

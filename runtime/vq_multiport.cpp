@@ -29,9 +29,7 @@ const VQ_STRINGSET& VQ_MULTIPORT_BaseType::ConnectionNames() const { return m_Co
 VQ_PortType* VQ_MULTIPORT_BaseType::Connect(const char* name, unsigned int flags) {
   if (name == nullptr || *name == '\0') vq_rt::Raise("%s: a connection needs a name", DisplayName().c_str());
   if (VQ_PortType* port = FindConnectionPort(name)) return port;
-  const vq_rt::HeapRefusalWatch watch;
-  VQ_PortType* port = CreateConnectionPort(name, flags);
-  if (port == nullptr) watch.ThrowIfRefused();
+  VQ_PortType* port = vq_rt::MadeOrOutOfMemory([&] { return CreateConnectionPort(name, flags); });
   if (port == nullptr) vq_rt::Raise("%s: no port could be made for the connection \"%s\"", DisplayName().c_str(), name);
   return port;
 }

@@ -56,9 +56,7 @@ VQ_ModelType* VQ_GlobalStructureRefBase::Dereference() {
   }
   if (m_Model != nullptr) return Checked(m_Model, "the instance it was given");
   if (m_Dummy == nullptr) {
-    const vq_rt::HeapRefusalWatch watch;
-    m_Dummy = CreateDummyInstance();
-    if (m_Dummy == nullptr) watch.ThrowIfRefused();
+    m_Dummy = vq_rt::MadeOrOutOfMemory([&] { return CreateDummyInstance(); });
     if (m_Dummy == nullptr) vq_rt::Raise("%s: no dummy structure instance could be made", DisplayName().c_str());
   }
   return m_Dummy;
