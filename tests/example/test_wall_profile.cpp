@@ -430,6 +430,11 @@ TEST(Guide, ItsTypesRunAsItSays) {
       // Without a first derivative neither DDX nor Q is laid beyond node 0's
       // set: no equation of the level's own.
       {{"heatflux", "--set", "HIGHESTORDERXDERIVATIVEUSED=0"}, {"  VQ_Q_SET1 = {}", "equations: 0"}},
+      // The distribution it reads is driven first, over its domain's nodes.
+      {{"probe", "--set", "T.XDOMAIN.SPACINGPREFERENCE=0.25"},
+       {"  T.VQ_VALUE_SET1 = {0..4}", "equations: 6", "  group 2: 5", "  group 3: 1",
+        "VQ_Eqn2 [group 2] + * T.DDX(0) T.XDOMAIN.SECTION(1).ELEMENTLENGTH - T.VALUE(0) T.VALUE(1)",
+        "VQ_Eqn1 [group 3] - R T.VALUE(4)"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
