@@ -558,7 +558,8 @@ TEST(ReferenceShapes, EachDistributionIsDrivenAsAPlainOne) {
       for (const Reached& reached : c.distributions) {
         const std::string prefix = reached.path.empty() ? "" : reached.path + ".";
         for (const std::string& setting : own) args.insert(args.end(), {"--set", prefix + setting});
-        if (domains.insert(reached.domain).second) args.insert(args.end(), {"--set", reached.domain + "." + domainSetting});
+        if (domains.insert(reached.domain).second)
+          args.insert(args.end(), {"--set", reached.domain + "." + domainSetting});
       }
       const Result r = RunHost(args);
       EXPECT_EQ(r.status, 0) << c.shape << ": " << r.err;
