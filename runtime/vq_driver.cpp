@@ -1,5 +1,7 @@
 #include "vq_driver.h"
 
+#include <unordered_set>
+
 #include "vq_error.h"
 #include "vq_inspect.h"
 #include "vq_links.h"
@@ -19,21 +21,66 @@ decltype(auto) Hook(const VQ_ModelType& model, const char* name, Call call) {
 Driver::Driver(VQ_ModelType& root, DriveOptions options) : m_Root(root), m_Options(options) {}
 Driver::~Driver() = default;
 
-void Driver::Collect() {
-  std::vector<VQ_Containable*> reachable = Reachable(m_Root, false);
-  std::vector<VQ_ModelType*> linked, held;
-  for (VQ_Containable* object : reachable) {
-    auto* model = dynamic_cast<VQ_ModelType*>(object);
-    if (model == nullptr || model == &m_Root) continue;
-    // A top-level instance reached through a reference goes before the
-    // root: the root reads what its assignments compute.
-    bool topLevel = model->GetRole() == VQ_Containable::Role::Free;
-    (topLevel ? linked : held).push_back(model);
+namespace {
+// Orders the models reachable from a root. A top-level instance (the root,
+// or one linked to a reference) goes after every top-level instance it
+// refers to, through its own references and those of the models it holds,
+// at every depth, for its assignments read what theirs compute; one that
+// several refer to goes once, before the first. The models an instance
+// holds follow it, holder first: a holder may give its members' parameters
+// values in its assignments.
+class DriveOrder {
+ public:
+  explicit DriveOrder(VQ_ModelType& root) : m_Root(root) { Place(root); }
+  std::vector<VQ_ModelType*> Take() { return std::move(m_Order); }
+
+ private:
+  // The top-level instance an object lies in.
+  VQ_Containable& TopLevel(VQ_Containable& object) const {
+    VQ_Containable* top = &object;
+    while (top != &m_Root && top->Parent() != nullptr) top = top->Parent();
+    return *top;
   }
-  m_Models = linked;
-  m_Models.push_back(&m_Root);
-  m_Models.insert(m_Models.end(), held.begin(), held.end());
-}
+
+  void Place(VQ_Containable& top) {
+    // Marked on entry, so that a cycle of references ends where it closes.
+    if (!m_Placed.insert(&top).second) return;
+    std::vector<VQ_ModelType*> models;
+    std::vector<VQ_Containable*> referred;
+    Walk(top, top, models, referred);
+    for (VQ_Containable* other : referred) Place(*other);
+    m_Order.insert(m_Order.end(), models.begin(), models.end());
+  }
+
+  // The objects of `top`, in the order Reachable has them; the walk stops
+  // at an object of another top-level instance, which it notes.
+  void Walk(VQ_Containable& object, VQ_Containable& top, std::vector<VQ_ModelType*>& models,
+            std::vector<VQ_Containable*>& referred) {
+    if (!m_Seen.insert(&object).second) return;
+    if (auto* model = dynamic_cast<VQ_ModelType*>(&object)) models.push_back(model);
+    const size_t first = m_Children.size();
+    AppendChildren(object, m_Children, false);
+    const size_t end = m_Children.size();
+    for (size_t i = first; i < end; ++i) {
+      VQ_Containable& child = *m_Children[i];
+      // What an object holds lies where it does; only a link leads elsewhere.
+      VQ_Containable& childTop = child.Parent() == &object ? top : TopLevel(child);
+      if (&childTop == &top)
+        Walk(child, top, models, referred);
+      else
+        referred.push_back(&childTop);
+    }
+    m_Children.resize(first);
+  }
+
+  VQ_ModelType& m_Root;
+  std::vector<VQ_ModelType*> m_Order;
+  std::unordered_set<const void*> m_Placed, m_Seen;
+  std::vector<VQ_Containable*> m_Children;  // one stack for every level of the walk
+};
+}  // namespace
+
+void Driver::Collect() { m_Models = DriveOrder(m_Root).Take(); }
 
 void Driver::SetDims() {
   Collect();

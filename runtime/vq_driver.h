@@ -30,8 +30,10 @@ class KYV_API Driver {
   // All four phases.
   void Run();
 
-  // Models in the order they are driven: instances the root refers to
-  // first, then the root, then what it holds.
+  // Models in the order they are driven: each top-level instance after
+  // those it refers to, through its own references and those of the models
+  // it holds, at every depth (the root last), and followed by the models it
+  // holds.
   const std::vector<VQ_ModelType*>& Models() const { return m_Models; }
   int EquationCount() const { return m_Equations; }
   size_t NonZeroCount() const { return m_NonZeros; }

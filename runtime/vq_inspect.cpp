@@ -20,16 +20,18 @@ namespace vq_rt {
 
 namespace {
 
-// The objects directly below `object`: a container's properties, an array's
-// elements, a reference's or member's linked instance.
 bool HoldsOthers(VQ_Containable& object) {
   return dynamic_cast<VQ_Container*>(&object) || dynamic_cast<VQ_Matrix*>(&object) ||
          dynamic_cast<VQ_VirtualBase*>(&object) || dynamic_cast<VQ_ExternalBase*>(&object);
 }
 
-// Without leaves, an array whose elements hold nothing further is not
-// walked: its elements are all of one type, so the first one tells.
-void Children(VQ_Containable& object, std::vector<VQ_Containable*>& out, bool leaves) {
+}  // namespace
+
+// The objects directly below `object`: a container's properties, an array's
+// elements, a reference's or member's linked instance. Without leaves, an
+// array whose elements hold nothing further is not walked: its elements are
+// all of one type, so the first one tells.
+void AppendChildren(VQ_Containable& object, std::vector<VQ_Containable*>& out, bool leaves) {
   if (auto* container = dynamic_cast<VQ_Container*>(&object)) {
     for (int i = 0; i < container->PropertyCount(); ++i) out.push_back(container->PropertyAt(i));
   }
@@ -51,12 +53,14 @@ void Children(VQ_Containable& object, std::vector<VQ_Containable*>& out, bool le
   }
 }
 
+namespace {
+
 void Walk(VQ_Containable& object, std::vector<VQ_Containable*>& order, std::unordered_set<const void*>& seen,
           bool leaves) {
   if (!seen.insert(&object).second) return;
   order.push_back(&object);
   std::vector<VQ_Containable*> children;
-  Children(object, children, leaves);
+  AppendChildren(object, children, leaves);
   for (VQ_Containable* child : children) Walk(*child, order, seen, leaves);
 }
 
@@ -417,7 +421,7 @@ const VQ_VarParam* FirstUserValue(VQ_Containable& object) {
   if (auto* param = dynamic_cast<VQ_VarParam*>(&object); param != nullptr && param->HasUserValue()) return param;
   if (dynamic_cast<VQ_ExternalBase*>(&object) != nullptr) return nullptr;
   std::vector<VQ_Containable*> children;
-  Children(object, children, true);
+  AppendChildren(object, children, true);
   for (VQ_Containable* child : children)
     if (const VQ_VarParam* found = FirstUserValue(*child)) return found;
   return nullptr;

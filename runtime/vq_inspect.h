@@ -30,6 +30,8 @@ class KYV_API PathNamer {
 // leaves, the elements of arrays of plain parameters and variables are
 // left out.
 KYV_API std::vector<VQ_Containable*> Reachable(VQ_Container& root, bool leaves = true);
+// The objects directly below `object` in that walk, appended to `out`.
+KYV_API void AppendChildren(VQ_Containable& object, std::vector<VQ_Containable*>& out, bool leaves);
 
 // The object a path names ("LENGTH", "SECTION(2).NODECOUNT",
 // "XDOMAIN.NUMSECTIONS"); letter case is ignored. A replaceable parameter

@@ -7,10 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -426,6 +430,11 @@ TEST(Guide, ItsTypesRunAsItSays) {
       // Without a first derivative neither DDX nor Q is laid beyond node 0's
       // set: no equation of the level's own.
       {{"heatflux", "--set", "HIGHESTORDERXDERIVATIVEUSED=0"}, {"  VQ_Q_SET1 = {}", "equations: 0"}},
+      // The distribution it reads is driven first, over its domain's nodes.
+      {{"probe", "--set", "T.XDOMAIN.SPACINGPREFERENCE=0.25"},
+       {"  T.VQ_VALUE_SET1 = {0..4}", "equations: 6", "  group 2: 5", "  group 3: 1",
+        "VQ_Eqn2 [group 2] + * T.DDX(0) T.XDOMAIN.SECTION(1).ELEMENTLENGTH - T.VALUE(0) T.VALUE(1)",
+        "VQ_Eqn1 [group 3] - R T.VALUE(4)"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -450,6 +459,117 @@ TEST(Guide, ItsTypesRunAsItSays) {
     Result r = RunHost({"heatflux", "--library", BRANTEL_GUIDE_LIBRARY, "--set", refusal.set});
     EXPECT_EQ(r.status, 2) << refusal.set;
     EXPECT_EQ(r.err, std::string("vqhost: ") + refusal.err + "\n");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What a text report gives one distribution: its values and its equations,
+// named as a plain distribution's own (its path and its domain's taken off,
+// the domain called XDOMAIN) and their groups counted from 1 as they first
+// appear.
+struct DistributionReport {
+  std::map<std::string, std::string> values;
+  std::vector<std::string> equations;
+};
+
+DistributionReport Distribution(const std::string& report, const std::string& path, const std::string& domain) {
+  // A name of the distribution's or its domain's, relative; else empty.
+  auto relative = [&](const std::string& name) -> std::string {
+    if (name.starts_with(domain + ".")) return "XDOMAIN" + name.substr(domain.size());
+    if (path.empty()) return name;
+    return name.starts_with(path + ".") ? name.substr(path.size() + 1) : "";
+  };
+  auto isReference = [](const std::string& token) {
+    static const std::set<std::string> kOperators = {"+", "-", "*", "/", "sq", "op1"};
+    return !kOperators.contains(token) && !std::isdigit(static_cast<unsigned char>(token[0])) && token[0] != '-';
+  };
+  DistributionReport out;
+  std::map<std::string, int> groups;
+  std::istringstream lines(report);
+  enum { Before, Values, Equations } part = Before;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "values:" || line.starts_with("equations: ") || line == "frame calls:") {
+      part = line == "values:" ? Values : line.starts_with("equations: ") ? Equations : Before;
+    } else if (part == Values) {
+      const size_t equals = line.find(" = ");
+      const std::string name = relative(line.substr(2, equals - 2));
+      if (!name.empty()) out.values[name] = line.substr(equals + 3);
+    } else if (part == Equations && line.starts_with("VQ_Eqn")) {
+      std::istringstream tokens(line);
+      std::string name, group, token, equation;
+      tokens >> name >> group >> token;
+      group += " " + token;
+      bool own = true;
+      while (tokens >> token) {
+        if (isReference(token)) token = relative(token);
+        own = own && !token.empty();
+        equation += " " + token;
+      }
+      if (!own) continue;
+      groups.emplace(group, static_cast<int>(groups.size()) + 1);
+      out.equations.push_back(name + " [" + std::to_string(groups[group]) + "]" + equation);
+    }
+  }
+  return out;
+}
+
+// Each distribution a type reaches, through references at any depth or as a
+// model it holds, is driven after its domain: its index sets, values and
+// equations are those of a plain DISTRIBUTION1D over the same domain, also
+// where two distributions share the domain.
+TEST(ReferenceShapes, EachDistributionIsDrivenAsAPlainOne) {
+  struct Reached {
+    std::string path, domain;  // of the distribution and of its domain, from the root
+  };
+  struct Case {
+    const char* shape;
+    std::string type, library;
+    std::vector<Reached> distributions;
+  } cases[] = {
+      {"a distribution of its own over the domain it refers to", "profile", BRANTEL_SHAPES_LIBRARY,
+       {{"", "XDOMAIN"}}},
+      {"a reference to a distribution that refers to a domain", "reader", BRANTEL_SHAPES_LIBRARY,
+       {{"T", "T.XDOMAIN"}}},
+      {"two references to distributions sharing one domain", "shareddomain", BRANTEL_SHAPES_LIBRARY,
+       {{"T1", "T1.XDOMAIN"}, {"T2", "T1.XDOMAIN"}}},
+      {"a reference to a type that refers to a distribution", "outerreader", BRANTEL_SHAPES_LIBRARY,
+       {{"INNER.T", "INNER.T.XDOMAIN"}}},
+      {"a distribution held as a replaceable member and one as a member", "slab", BRANTEL_EXAMPLE_LIBRARY,
+       {{"TEMPERATURE", "TEMPERATURE.XDOMAIN"}, {"MOISTURE", "MOISTURE.XDOMAIN"}}},
+  };
+  const std::string domainSetting = "SPACINGPREFERENCE=0.25";
+  // The distribution's defaults, which its domain gives, and settings of
+  // its own that a flat domain would refuse.
+  const std::vector<std::string> ownSettings[] = {{}, {"HIGHESTORDERXDERIVATIVE=2", "INTEGRALS=idx"}};
+  for (const std::vector<std::string>& own : ownSettings) {
+    std::vector<std::string> plainArgs = {"distribution1d", "--set", "XDOMAIN." + domainSetting};
+    for (const std::string& setting : own) plainArgs.insert(plainArgs.end(), {"--set", setting});
+    const Result plainRun = RunHost(plainArgs);
+    ASSERT_EQ(plainRun.status, 0) << plainRun.err;
+    const DistributionReport plain = Distribution(plainRun.out, "", "XDOMAIN");
+    ASSERT_EQ(plain.values.at("VQ_VALUE_SET1"), "{0..4}");
+    ASSERT_GE(plain.equations.size(), 5u);
+    for (const Case& c : cases) {
+      std::vector<std::string> args = {c.type, "--library", c.library};
+      std::set<std::string> domains;
+      for (const Reached& reached : c.distributions) {
+        const std::string prefix = reached.path.empty() ? "" : reached.path + ".";
+        for (const std::string& setting : own) args.insert(args.end(), {"--set", prefix + setting});
+        if (domains.insert(reached.domain).second)
+          args.insert(args.end(), {"--set", reached.domain + "." + domainSetting});
+      }
+      const Result r = RunHost(args);
+      EXPECT_EQ(r.status, 0) << c.shape << ": " << r.err;
+      if (r.status != 0) continue;
+      for (const Reached& reached : c.distributions) {
+        const DistributionReport got = Distribution(r.out, reached.path, reached.domain);
+        EXPECT_EQ(got.values, plain.values) << c.shape << ": " << reached.path;
+        EXPECT_EQ(got.equations, plain.equations) << c.shape << ": " << reached.path;
+      }
+    }
   }
 }
 

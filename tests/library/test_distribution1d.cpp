@@ -401,6 +401,54 @@ TEST(Distribution1D, GroupsFollowAcrossClassLevelsAndModels) {
   }
 }
 
+// A model that refers to two distributions and holds a third, all over one
+// domain.
+class VQ_GAUGES : public VQ_GeneratedLevel<VQ_GAUGES, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model GAUGES\tV8.4"; }
+  VQ_GAUGES() {
+    VQ_GENERICMODEL::Construct();
+    Register(FIRST, "FIRST");
+    Register(SECOND, "SECOND");
+    Register(HELD, "HELD");
+  }
+  VQ_External<VQ_DISTRIBUTION1D> FIRST;
+  VQ_External<VQ_DISTRIBUTION1D> SECOND;
+  VQ_DISTRIBUTION1D HELD;
+};
+
+// The domain, which every distribution reads, is driven once and first,
+// though the walk meets a distribution before it; the distributions the
+// model refers to come before the model, the one it holds after it.
+TEST(Distribution1D, DrivenAfterWhatItRefersToAndAfterItsHolder) {
+  VQ_GAUGES gauges;
+  VQ_ModelType* domain = DOMAINFactory();
+  for (VQ_External<VQ_DISTRIBUTION1D>* reference : {&gauges.FIRST, &gauges.SECOND}) {
+    VQ_ModelType* distribution = DISTRIBUTION1DFactory();
+    reference->Link(distribution);
+    distribution->Release();
+    (**reference).XDOMAIN.Link(domain);
+  }
+  gauges.HELD.XDOMAIN.Link(domain);
+  domain->Release();
+  vq_rt::Driver driver(gauges);
+  driver.Run();
+  // Ports and sections, models too, left out.
+  const std::map<const VQ_ModelType*, std::string> named = {{domain, "domain"},
+                                                            {&*gauges.FIRST, "FIRST"},
+                                                            {&*gauges.SECOND, "SECOND"},
+                                                            {&gauges, "GAUGES"},
+                                                            {&gauges.HELD, "HELD"}};
+  std::vector<std::string> order;
+  for (const VQ_ModelType* model : driver.Models())
+    if (named.contains(model)) order.push_back(named.at(model));
+  EXPECT_EQ(order, (std::vector<std::string>{"domain", "FIRST", "SECOND", "GAUGES", "HELD"}));
+  const std::string nodes = vq_rt::FormatValue((*gauges.HELD.XDOMAIN).VQ_VALUE_SET1.v());
+  ASSERT_NE(nodes, "{0}");
+  for (VQ_DISTRIBUTION1D* distribution : {&*gauges.FIRST, &*gauges.SECOND, &gauges.HELD})
+    EXPECT_EQ(vq_rt::FormatValue(distribution->VQ_VALUE_SET1.v()), nodes);
+}
+
 TEST(Distribution1D, KeywordTest) {
   VQ_StrSetValue integrals("idx\"idxdy\"");
   EXPECT_EQ("idx" <= integrals, 1);
