@@ -283,27 +283,34 @@ std::vector<std::string> RunRecordingFrames(vq_rt::Driver& driver, const VQ_Mode
   return frames;
 }
 
+// Whether the tokens from `first` up to `end` refer to a variable registered
+// in no model.
+bool RefersToUnregistered(const vq_rt::Stream& stream, size_t first, size_t end) {
+  vq_rt::StreamToken token;
+  for (vq_rt::Stream::Reader read(stream, first, end); read.Next(token);) {
+    const VQ_VarParam* reference = token.kind() == vq_rt::StreamToken::Kind::Reference ? token.reference() : nullptr;
+    if (reference != nullptr && reference->GetRole() == VQ_Containable::Role::Free &&
+        reference->NamedAfter() == nullptr) [[unlikely]]
+      return true;
+  }
+  return false;
+}
+
 // An equation that refers to a variable registered in no model would be
 // reported under a name the variable does not have. The report reads every
 // reference anyway; this reads them once before it, where a refusal still
-// leaves the report unwritten.
+// leaves the report unwritten: each model's stream whole, and its equations
+// one by one only where it holds such a reference.
 void RefuseUnregisteredReferences(const vq_rt::Driver& driver) {
   for (VQ_ModelType* model : driver.Models()) {
     const vq_rt::ContainerState& state = model->State();
+    if (!RefersToUnregistered(state.stream, 0, state.stream.Size())) continue;
     for (size_t k = 0; k < state.emitted.size(); ++k) {
       const vq_rt::EmittedEquation equation = state.emitted[k];
-      vq_rt::StreamToken token;
-      for (vq_rt::Stream::Reader read(state.stream, equation.firstToken,
-                                      equation.firstToken + state.StreamLength(equation));
-           read.Next(token);) {
-        const VQ_VarParam* reference =
-            token.kind() == vq_rt::StreamToken::Kind::Reference ? token.reference() : nullptr;
-        if (reference != nullptr && reference->GetRole() == VQ_Containable::Role::Free &&
-            reference->NamedAfter() == nullptr)
-          vq_rt::Raise("%s: equation %s (number %zu of the emission pass) refers to a variable registered in no "
-                       "model; a model registers each variable it refers to (Register)",
-                       model->DisplayName().c_str(), state.EquationName(equation), k + 1);
-      }
+      if (RefersToUnregistered(state.stream, equation.firstToken, equation.firstToken + state.StreamLength(equation)))
+        vq_rt::Raise("%s: equation %s (number %zu of the emission pass) refers to a variable registered in no "
+                     "model; a model registers each variable it refers to (Register)",
+                     model->DisplayName().c_str(), state.EquationName(equation), k + 1);
     }
   }
 }
