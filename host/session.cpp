@@ -104,10 +104,16 @@ bool WellFormedSignature(const std::string& signature, bool port) {
   if (blank == std::string::npos) return false;
   const std::string kind = signature.substr(0, blank);
   const bool kindFits = port ? kind == "Port" : kind == "Model" || kind == "Stream" || kind == "Structure";
-  static const std::string kVersion = "\tV8.4";
   const size_t tab = signature.find('\t');
-  return kindFits && tab != std::string::npos && tab > blank + 1 && signature.compare(tab, std::string::npos, kVersion) == 0 &&
+  return kindFits && tab != std::string::npos && tab > blank + 1 &&
+         signature.compare(tab, std::string::npos, "\tV8.4") == 0 &&
          signature.find(' ', blank + 1) == std::string::npos;
+}
+
+// How a refusal of what `type`'s factory made begins.
+std::string FactoryMakes(const std::string& type) {
+  const std::string shown = vq_rt::UserText(type, false);
+  return shown + ": " + shown + "Factory makes an instance ";
 }
 
 // What is wrong with the signature of a new instance of `type`, or empty:
@@ -116,13 +122,13 @@ bool WellFormedSignature(const std::string& signature, bool port) {
 std::string SignatureFault(const std::string& type, const VQ_ModelType& instance) {
   const char* signature = instance.VQ_DefaultDESCRIPTION();
   const std::string shown = vq_rt::UserText(type, false);
-  const std::string maker = shown + ": " + shown + "Factory makes an instance whose signature ";
+  const std::string maker = FactoryMakes(type) + "whose signature ";
   const bool port = dynamic_cast<const VQ_PortType*>(&instance) != nullptr;
   const std::string form = "\"" + std::string(port ? "Port " : "Model ") + shown + "\\tV8.4\" (the kind, " +
                            (port ? "Port" : "Model, Stream or Structure") + ", a space, the name, a tab, V8.4)";
   if (signature == nullptr || *signature == '\0')
-    return maker + "is " + (signature == nullptr ? "missing (null)" : "empty") + "; a type's signature is of the form " +
-           form;
+    return maker + "is " + (signature == nullptr ? "missing (null)" : "empty") +
+           "; a type's signature is of the form " + form;
   if (!WellFormedSignature(signature, port))
     return maker + "\"" + vq_rt::UserText(signature) + "\" is not of the form " + form;
   const std::string named = vq_rt::SignatureName(signature);
@@ -144,9 +150,9 @@ HeldInstance Make(void* library, const std::string& type) {
     // Taken and given back, which destroys it.
     instance->AddRef();
     instance->Release();
-    throw VQ_Error(vq_rt::UserText(type, false) + ": " + vq_rt::UserText(type, false) +
-                   "Factory makes an instance that holds no reference; a factory hands over its instance with one "
-                   "reference (AddRef), which the host releases");
+    throw VQ_Error(FactoryMakes(type) +
+                   "that holds no reference; a factory hands over its instance with one reference (AddRef), which "
+                   "the host releases");
   }
   HeldInstance made(instance);
   const std::string fault = SignatureFault(type, *made);
