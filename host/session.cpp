@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <unordered_set>
 
 #include "escape.h"
@@ -57,13 +58,17 @@ std::string Joined(const std::vector<std::string>& names) {
 std::string UnknownType(void* library, const std::string& type, const Options& options) {
   std::string message = "unknown type \"" + vq_rt::UserText(type) + "\"";
   if (options.library.empty()) return message + "; the types are " + TypeNames();
-  message += ": " + QuotedPath(options.library) + " exports no " + vq_rt::UserText(type) + "Factory";
+  const std::string factory = vq_rt::UserText(type) + "Factory";
+  message += ": " + QuotedPath(options.library) +
+             (vq_rt::FindSymbol(library, (type + "Factory").c_str()) != nullptr
+                  ? " exports " + factory + " as data, not as a function"
+                  : " exports no " + factory);
   const std::vector<std::string> own = OwnTypes(library);
   message += own.empty() ? "; it exports no type" : "; it exports " + Joined(own);
   std::vector<std::string> reached;
   for (const TypeInfo& known : TopLevelTypes())
     if (!std::binary_search(own.begin(), own.end(), known.name) &&
-        vq_rt::FindSymbol(library, (std::string(known.name) + "Factory").c_str()) != nullptr)
+        vq_rt::FindFunction(library, (std::string(known.name) + "Factory").c_str()) != nullptr)
       reached.emplace_back(known.name);
   if (!reached.empty()) message += "; of the library's types it reaches " + Joined(reached);
   return message;
@@ -80,7 +85,7 @@ std::string DefaultLibrary() {
 }
 
 Factory FindFactory(void* library, const std::string& type) {
-  void* symbol = vq_rt::FindSymbol(library, (type + "Factory").c_str());
+  void* symbol = vq_rt::FindFunction(library, (type + "Factory").c_str());
   if (symbol == nullptr) throw VQ_Error("unknown type \"" + vq_rt::UserText(type) + "\"");
   return reinterpret_cast<Factory>(symbol);
 }
@@ -92,21 +97,66 @@ decltype(auto) IntoLibrary(const std::string& type, const char* what, Call call)
   return vq_rt::RefuseForeignThrows([&] { return type; }, what, call);
 }
 
-// A new instance of the type from its factory; null where the factory made
-// none for a reason other than memory, which runs out as std::bad_alloc.
-// An instance whose signature names another type than the factory's is
-// refused: it would be reported, linked and looked up under that other name.
-HeldInstance Make(void* library, const std::string& type) {
-  HeldInstance made(vq_rt::MadeOrOutOfMemory(
-      [&] { return IntoLibrary(type, "the factory", [&] { return FindFactory(library, type)(); }); }));
-  if (made == nullptr) return made;
-  const char* signature = made->VQ_DefaultDESCRIPTION();
+// Whether a signature has the form "KIND NAME\tV8.4", of a kind that
+// a port (`port`) or another model has.
+bool WellFormedSignature(const std::string& signature, bool port) {
+  const size_t blank = signature.find(' ');
+  if (blank == std::string::npos) return false;
+  const std::string kind = signature.substr(0, blank);
+  const bool kindFits = port ? kind == "Port" : kind == "Model" || kind == "Stream" || kind == "Structure";
+  const size_t tab = signature.find('\t');
+  return kindFits && tab != std::string::npos && tab > blank + 1 &&
+         signature.compare(tab, std::string::npos, "\tV8.4") == 0 &&
+         signature.find(' ', blank + 1) == std::string::npos;
+}
+
+// How a refusal of what `type`'s factory made begins.
+std::string FactoryMakes(const std::string& type) {
+  const std::string shown = vq_rt::UserText(type, false);
+  return shown + ": " + shown + "Factory makes an instance ";
+}
+
+// What is wrong with the signature of a new instance of `type`, or empty:
+// one that is not of the form or that names another type than the
+// factory's would be reported, linked and looked up under something else.
+std::string SignatureFault(const std::string& type, const VQ_ModelType& instance) {
+  const char* signature = instance.VQ_DefaultDESCRIPTION();
+  const std::string shown = vq_rt::UserText(type, false);
+  const std::string maker = FactoryMakes(type) + "whose signature ";
+  const bool port = dynamic_cast<const VQ_PortType*>(&instance) != nullptr;
+  const std::string form = "\"" + std::string(port ? "Port " : "Model ") + shown + "\\tV8.4\" (the kind, " +
+                           (port ? "Port" : "Model, Stream or Structure") + ", a space, the name, a tab, V8.4)";
+  if (signature == nullptr || *signature == '\0')
+    return maker + "is " + (signature == nullptr ? "missing (null)" : "empty") +
+           "; a type's signature is of the form " + form;
+  if (!WellFormedSignature(signature, port))
+    return maker + "\"" + vq_rt::UserText(signature) + "\" is not of the form " + form;
   const std::string named = vq_rt::SignatureName(signature);
   if (XUValue::CompareCI(named.c_str(), type.c_str()) != 0)
-    throw VQ_Error(vq_rt::UserText(type, false) + ": " + vq_rt::UserText(type, false) +
-                   "Factory makes an instance whose signature \"" + vq_rt::UserText(signature ? signature : "") +
-                   "\" names the type " + vq_rt::UserText(named, false) + ", not " + vq_rt::UserText(type, false) +
-                   "; a type's signature names the type it is exported as");
+    return maker + "\"" + vq_rt::UserText(signature) + "\" names the type " + vq_rt::UserText(named, false) +
+           ", not " + shown + "; a type's signature names the type it is exported as";
+  return "";
+}
+
+// A new instance of the type from its factory; null where the factory made
+// none for a reason other than memory, which runs out as std::bad_alloc.
+// An instance without the reference a factory hands over (the host's, which
+// it releases) or with a faulty signature is refused.
+HeldInstance Make(void* library, const std::string& type) {
+  VQ_ModelType* instance = vq_rt::MadeOrOutOfMemory(
+      [&] { return IntoLibrary(type, "the factory", [&] { return FindFactory(library, type)(); }); });
+  if (instance == nullptr) return nullptr;
+  if (instance->RefCount() == 0) {
+    // Taken and given back, which destroys it.
+    instance->AddRef();
+    instance->Release();
+    throw VQ_Error(FactoryMakes(type) +
+                   "that holds no reference; a factory hands over its instance with one reference (AddRef), which "
+                   "the host releases");
+  }
+  HeldInstance made(instance);
+  const std::string fault = SignatureFault(type, *made);
+  if (!fault.empty()) throw VQ_Error(fault);
   return made;
 }
 
@@ -178,7 +228,7 @@ class Linker {
 
   void Link(VQ_ExternalBase& reference) {
     const std::string type = vq_rt::SignatureName(reference.ExternalTypeName());
-    if (vq_rt::FindSymbol(m_Library, (type + "Factory").c_str()) == nullptr) return;
+    if (vq_rt::FindFunction(m_Library, (type + "Factory").c_str()) == nullptr) return;
     if (Inside(type))
       throw VQ_Error(reference.DisplayName() + " refers to a " + type +
                      ", the type of an instance it lies in: an instance made for it would hold the same reference, "
@@ -194,6 +244,14 @@ class Linker {
 };
 
 void* Load(const std::string& path) {
+  // The loader would wait on a FIFO for ever and reads a device for what it
+  // gives: only a regular file is loaded. A bare name is the loader's to
+  // search for.
+  std::error_code status;
+  const std::filesystem::file_status file =
+      vq_rt::HasDirectory(path) ? std::filesystem::status(path, status) : std::filesystem::file_status();
+  if (!status && std::filesystem::exists(file) && !std::filesystem::is_regular_file(file))
+    throw VQ_Error("cannot load the model library " + QuotedPath(path) + ": it is not a regular file");
   std::string error;
   void* library = vq_rt::OpenLibrary(path, error);
   if (library == nullptr) {
@@ -231,6 +289,38 @@ std::vector<std::string> RunRecordingFrames(vq_rt::Driver& driver, const VQ_Mode
   return frames;
 }
 
+// Whether the tokens from `first` up to `end` refer to a variable registered
+// in no model.
+bool RefersToUnregistered(const vq_rt::Stream& stream, size_t first, size_t end) {
+  vq_rt::StreamToken token;
+  for (vq_rt::Stream::Reader read(stream, first, end); read.Next(token);) {
+    const VQ_VarParam* reference = token.kind() == vq_rt::StreamToken::Kind::Reference ? token.reference() : nullptr;
+    if (reference != nullptr && reference->GetRole() == VQ_Containable::Role::Free &&
+        reference->NamedAfter() == nullptr) [[unlikely]]
+      return true;
+  }
+  return false;
+}
+
+// An equation that refers to a variable registered in no model would be
+// reported under a name the variable does not have. The report reads every
+// reference anyway; this reads them once before it, where a refusal still
+// leaves the report unwritten: each model's stream whole, and its equations
+// one by one only where it holds such a reference.
+void RefuseUnregisteredReferences(const vq_rt::Driver& driver) {
+  for (VQ_ModelType* model : driver.Models()) {
+    const vq_rt::ContainerState& state = model->State();
+    if (!RefersToUnregistered(state.stream, 0, state.stream.Size())) continue;
+    for (size_t k = 0; k < state.emitted.size(); ++k) {
+      const vq_rt::EmittedEquation equation = state.emitted[k];
+      if (RefersToUnregistered(state.stream, equation.firstToken, equation.firstToken + state.StreamLength(equation)))
+        vq_rt::Raise("%s: equation %s (number %zu of the emission pass) refers to a variable registered in no "
+                     "model; a model registers each variable it refers to (Register)",
+                     model->DisplayName().c_str(), state.EquationName(equation), k + 1);
+    }
+  }
+}
+
 }  // namespace
 
 void ReleaseInstance::operator()(VQ_ModelType* instance) const { instance->Release(); }
@@ -239,7 +329,7 @@ Session::Session(const Options& options) {
   // The library lies beside the runtime, in the build tree and installed alike.
   void* library = Load(options.library.empty() ? DefaultLibrary() : options.library);
   std::string type = options.type.empty() ? kDefaultType : options.type;
-  if (vq_rt::FindSymbol(library, (type + "Factory").c_str()) == nullptr)
+  if (vq_rt::FindFunction(library, (type + "Factory").c_str()) == nullptr)
     throw VQ_Error(UnknownType(library, type, options));
   m_Root = Make(library, type);
   if (m_Root == nullptr) throw VQ_Error("no instance of " + type + " could be made");
@@ -249,6 +339,7 @@ Session::Session(const Options& options) {
   });
   m_Driver = std::make_unique<vq_rt::Driver>(*m_Root);
   m_Frames = RunRecordingFrames(*m_Driver, *m_Root);
+  RefuseUnregisteredReferences(*m_Driver);
 }
 
 Session::~Session() = default;

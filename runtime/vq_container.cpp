@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "vq_driver.h"
 #include "vq_equations.h"
 #include "vq_error.h"
 #include "vq_format.h"
@@ -310,8 +311,7 @@ void OpenEquation(VQ_ModelType& model, vq_rt::ContainerState& state, int equatio
   if (!state.patternWindow)
     vq_rt::Raise("%s: a reference term (%s) with no pattern buffer", model.DisplayName().c_str(),
                  reference.DisplayName().c_str());
-  vq_rt::Raise("%s: the emission pass refers to more variables than the counting pass registered (at %s)",
-               model.DisplayName().c_str(), reference.DisplayName().c_str());
+  vq_rt::RaiseOverrun(model, reference);
 }
 
 }  // namespace

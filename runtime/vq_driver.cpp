@@ -125,13 +125,17 @@ void Driver::JacPattern() {
     if (counted > 0) state.emitted.reserve(static_cast<size_t>(counted));
     int counter = Hook(*model, "JacPattern", [&] { return model->JacPattern(window.p(), window.q(), nullptr); });
     int emitted = static_cast<int>(model->State().emitted.size());
-    if (counter - first != counted || emitted != counted)
+    if (emitted != counted)
       Raise("%s: the emission pass gave %d equations where the counting pass counted %d",
             model->DisplayName().c_str(), emitted, counted);
+    if (counter - first != counted)
+      Raise("%s: JacPattern returned the equation counter %d where its %d equations, numbered from %d, end at %d",
+            model->DisplayName().c_str(), counter, counted, first, first + counted);
     if (window.Used() != state.countedReferences.size())
       Raise("%s: the emission pass referred to %zu variables where the counting pass registered %zu",
             model->DisplayName().c_str(), window.Used(), state.countedReferences.size());
     CheckPairing(*model);
+    CheckGroups(*model);
     first = counter;
   }
 }
@@ -159,17 +163,22 @@ void CountAgainKeepingEquations(VQ_ModelType& model) {
 }
 
 // The digest of the emission pass where each equation ends, against what
-// the counting pass kept of its own there: the first that differs.
-[[noreturn]] void RaiseUnpaired(VQ_ModelType& model, const ContainerState& state) {
+// the counting pass kept of its own there: the first that differs. With
+// `overrun`, the pass is still open, at a reference beyond all the counting
+// pass registered: where every equation before the open one agrees, it is
+// the open one that refers to more than its own.
+[[noreturn]] void RaiseUnpaired(VQ_ModelType& model, const ContainerState& state,
+                                const VQ_VarParam* overrun = nullptr) {
   using namespace reference_digest;
   if (!state.counted.HasRecords()) CountAgainKeepingEquations(model);
   const size_t equations = state.emitted.size();
-  if (equations != state.counted.size())
+  if (overrun == nullptr && equations != state.counted.size())
     Raise("%s: the emission pass gave %zu equations where the counting pass counted %zu",
           model.DisplayName().c_str(), equations, state.counted.size());
   if (equations == 0)
     Raise("%s: the emission pass referred to other variables than the counting pass registered",
           model.DisplayName().c_str());
+  const size_t complete = overrun != nullptr ? equations - 1 : equations;
   uint64_t digest = kEmpty;
   size_t k = 0;
   size_t references = 0;
@@ -185,16 +194,24 @@ void CountAgainKeepingEquations(VQ_ModelType& model) {
         digest = WithReference(digest, token.reference());
         ++references;
       }
-    if (Kept(digest) != state.countedReferences.KeptEnd(k)) break;
+    if (k == complete || k >= state.counted.size() || Kept(digest) != state.countedReferences.KeptEnd(k)) break;
   }
   if (k == equations) k = equations - 1;  // all but the digest's remaining bits agree: the last one
   const EmittedEquation equation = state.emitted[k];
+  if (k >= state.counted.size())
+    Raise("%s: equation %s (number %zu of the emission pass) is beyond the %zu equations the counting pass counted",
+          model.DisplayName().c_str(), state.EquationName(equation), k + 1, state.counted.size());
   const CountedEquation counted = state.counted[k];
   if (equation.group != counted.group)
     Raise("%s: equation %s (number %zu of the emission pass) is in group %d where the counting pass registered it "
           "in group %d",
           model.DisplayName().c_str(), state.EquationName(equation), k + 1, equation.group, counted.group);
   const size_t registered = state.ReferenceCount(counted);
+  if (k == complete)
+    Raise("%s: equation %s (number %zu of the emission pass) refers to more variables than the %zu the counting pass "
+          "registered for it (at %s)",
+          model.DisplayName().c_str(), state.EquationName(equation), k + 1, registered,
+          overrun->DisplayName().c_str());
   if (references != registered)
     Raise("%s: equation %s (number %zu of the emission pass) refers to %zu variables where the counting pass "
           "registered %zu for it",
@@ -210,6 +227,22 @@ void CheckPairing(VQ_ModelType& model) {
   if (state.stream.Digest() != state.countedReferences.Digest() ||
       state.emitted.size() != state.counted.size()) [[unlikely]]
     RaiseUnpaired(model, state);
+}
+
+void RaiseOverrun(VQ_ModelType& model, const VQ_VarParam& reference) {
+  RaiseUnpaired(model, model.State(), &reference);
+}
+
+// A model's groups follow those of the models before it: one below its
+// first would be another model's.
+void CheckGroups(VQ_ModelType& model) {
+  const ContainerState& state = model.State();
+  const int lowest = state.lastGroupBeforeCount + 1;
+  const size_t k = state.emitted.Runs().FirstBelow(lowest);
+  if (k < state.emitted.size()) [[unlikely]]
+    Raise("%s: equation %s (number %zu of the emission pass) is in group %d, below the model's first group %d; a "
+          "model's groups are m_GroupBase + g, g from 1",
+          model.DisplayName().c_str(), state.EquationName(state.emitted[k]), k + 1, state.emitted[k].group, lowest);
 }
 
 void Driver::Run() {

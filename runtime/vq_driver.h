@@ -52,5 +52,11 @@ class KYV_API Driver {
 // group or references the emission pass gave otherwise than the counting
 // pass registered them (other variables, another order or another number).
 KYV_API void CheckPairing(VQ_ModelType& model);
+// Within a model's emission pass, at a reference beyond all its counting
+// pass registered: VQ_Error naming the first equation that differs.
+[[noreturn]] KYV_API void RaiseOverrun(VQ_ModelType& model, const VQ_VarParam& reference);
+// After a model's emission pass: VQ_Error naming the first equation in a
+// group below the model's first.
+KYV_API void CheckGroups(VQ_ModelType& model);
 
 }  // namespace vq_rt

@@ -1,13 +1,20 @@
 #include "vq_dynlib.h"
 
+#include <new>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <dlfcn.h>
 #include <link.h>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <iterator>
 #endif
 
 namespace vq_rt {
@@ -64,8 +71,10 @@ void* OpenLibrary(const std::string& path, std::string& error) {
   DWORD previous = 0;
   SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous);
   HMODULE module = LoadLibraryExA(native.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  const DWORD code = module == nullptr ? GetLastError() : 0;
   if (module == nullptr) error = LastErrorText();
   SetThreadErrorMode(previous, nullptr);
+  if (code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY) throw std::bad_alloc();
   return reinterpret_cast<void*>(module);
 }
 
@@ -83,29 +92,44 @@ void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 // The export directory of the mapped image, names whose address lies in
 // code; a forwarded export (its address inside the directory) is another
 // library's.
+namespace {
+const IMAGE_NT_HEADERS& Headers(const unsigned char* base) {
+  return *reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+}
+
+// Whether the address (relative to the image) lies in a section of code.
+bool InCode(const IMAGE_NT_HEADERS& nt, DWORD address) {
+  const IMAGE_SECTION_HEADER* sections = IMAGE_FIRST_SECTION(&nt);
+  for (WORD s = 0; s < nt.FileHeader.NumberOfSections; ++s)
+    if (address >= sections[s].VirtualAddress && address - sections[s].VirtualAddress < sections[s].Misc.VirtualSize)
+      return (sections[s].Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0;
+  return false;
+}
+}  // namespace
+
+void* FindFunction(void* library, const char* name) {
+  void* symbol = FindSymbol(library, name);
+  if (symbol == nullptr) return nullptr;
+  const auto* base = static_cast<const unsigned char*>(library);
+  const auto offset = static_cast<const unsigned char*>(symbol) - base;
+  return offset >= 0 && InCode(Headers(base), static_cast<DWORD>(offset)) ? symbol : nullptr;
+}
+
 std::vector<std::string> ExportedFunctions(void* library) {
   const auto* base = static_cast<const unsigned char*>(library);
   if (base == nullptr) return {};
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  const IMAGE_NT_HEADERS& nt = Headers(base);
+  const IMAGE_DATA_DIRECTORY& directory = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
   if (directory.VirtualAddress == 0 || directory.Size == 0) return {};
   const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + directory.VirtualAddress);
   const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
   const auto* ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
   const auto* addresses = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
-  const IMAGE_SECTION_HEADER* sections = IMAGE_FIRST_SECTION(nt);
-  auto inCode = [&](DWORD address) {
-    for (WORD s = 0; s < nt->FileHeader.NumberOfSections; ++s)
-      if (address >= sections[s].VirtualAddress && address - sections[s].VirtualAddress < sections[s].Misc.VirtualSize)
-        return (sections[s].Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0;
-    return false;
-  };
   std::vector<std::string> functions;
   for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
     const DWORD address = addresses[ordinals[i]];
     const bool forwarded = address >= directory.VirtualAddress && address - directory.VirtualAddress < directory.Size;
-    if (!forwarded && inCode(address)) functions.emplace_back(reinterpret_cast<const char*>(base + names[i]));
+    if (!forwarded && InCode(nt, address)) functions.emplace_back(reinterpret_cast<const char*>(base + names[i]));
   }
   return functions;
 }
@@ -125,11 +149,36 @@ std::string LibraryFileName(const std::string& name) { return name + ".dll"; }
 
 #else
 
+namespace {
+// What the loader says where a mapping or an allocation of its own failed.
+constexpr const char* kMemoryReasons[] = {"failed to map segment", "cannot map zero-fill pages",
+                                          "cannot allocate memory", "Cannot allocate memory", "out of memory"};
+
+// Whether the loader failed for want of memory. Its reason says that a
+// mapping or an allocation failed, not always why (a mount without exec
+// refuses mappings too): the address space that has no room left for a
+// reservation the size of the file, at least 1 MB, tells.
+bool OutOfMemory(const std::string& path, const std::string& reason) {
+  const bool mapping = std::any_of(
+      std::begin(kMemoryReasons), std::end(kMemoryReasons),
+      [&](const char* text) { return reason.find(text) != std::string::npos; });
+  if (!mapping) return false;
+  struct stat file {};
+  const size_t bytes = std::max<size_t>(stat(path.c_str(), &file) == 0 ? static_cast<size_t>(file.st_size) : 0,
+                                        size_t{1} << 20);
+  void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe == MAP_FAILED) return errno == ENOMEM;
+  munmap(probe, bytes);
+  return false;
+}
+}  // namespace
+
 void* OpenLibrary(const std::string& path, std::string& error) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* why = dlerror();
     error = why != nullptr ? why : "unknown reason";
+    if (OutOfMemory(path, error)) throw std::bad_alloc();
   }
   return library;
 }
@@ -142,6 +191,15 @@ void* FindSymbol(void* library, const char* name) {
 }
 
 void CloseLibrary(void* library) { dlclose(library); }
+
+void* FindFunction(void* library, const char* name) {
+  void* symbol = FindSymbol(library, name);
+  Dl_info info{};
+  void* entry = nullptr;
+  if (symbol == nullptr || dladdr1(symbol, &info, &entry, RTLD_DL_SYMENT) == 0 || entry == nullptr) return nullptr;
+  const unsigned type = ELF64_ST_TYPE(static_cast<const ElfW(Sym)*>(entry)->st_info);
+  return type == STT_FUNC || type == STT_GNU_IFUNC ? symbol : nullptr;
+}
 
 namespace {
 

@@ -9,13 +9,16 @@
 namespace vq_rt {
 
 // Loads the library at `path` as it stands; null, with `error` set, when it
-// cannot be loaded.
+// cannot be loaded; std::bad_alloc where the loader ran out of memory.
 KYV_API void* OpenLibrary(const std::string& path, std::string& error);
 // A library of that file name that is loaded already, without loading it;
 // null when it is not. Close it like an opened one.
 KYV_API void* LoadedLibrary(const std::string& fileName);
 // The address of the exported `name`, or null.
 KYV_API void* FindSymbol(void* library, const char* name);
+// The address of the exported function `name`; null where there is none,
+// or where the export is data, which a call would jump into.
+KYV_API void* FindFunction(void* library, const char* name);
 KYV_API void CloseLibrary(void* library);
 // The names of the functions the library itself exports, not those of the
 // libraries it links, in the order of its table; empty when the loader

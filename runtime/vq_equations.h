@@ -130,6 +130,12 @@ class KYV_API EquationRuns {
   // Where the entries of equation `equation` end: the next one's offset, or
   // `total` after the last.
   uint64_t End(size_t equation, uint64_t total) const { return equation + 1 < size() ? Offset(equation + 1) : total; }
+  // The first equation in a group below `group`, or size().
+  size_t FirstBelow(int group) const {
+    for (const Run& run : m_Runs)
+      if (run.group < group) return run.first;
+    return size();
+  }
   // VQ_Error unless `position` and `offset` name an equation of this list.
   void Check(uint32_t position, uint64_t offset) const;
 

@@ -96,8 +96,14 @@ void RaiseForeignThrow(const std::string& who, const char* what) {
   const std::unique_ptr<char, void (*)(void*)> readable(
       type != nullptr ? abi::__cxa_demangle(type->name(), nullptr, nullptr, &status) : nullptr, std::free);
   if (readable != nullptr && status == 0) name = readable.get();
-  Raise("%s: %s threw a value of type %s, which is not an exception (std::exception)", who.c_str(), what,
-        name.c_str());
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    Raise("%s: %s threw %s: %s", who.c_str(), what, name.c_str(), error.what());
+  } catch (...) {
+    Raise("%s: %s threw a value of type %s, which is not an exception (std::exception)", who.c_str(), what,
+          name.c_str());
+  }
 }
 
 void Raise(const char* format, ...) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,19 +21,24 @@ namespace vq_rt {
 // control characters in it are written as escapes.
 [[noreturn]] KYV_API void Raise(const char* format, ...) KYV_PRINTF(1, 2);
 
-// Called in a handler of something thrown that is not a std::exception (a
-// model library's `throw 42`): raises VQ_Error saying that `who`'s `what`
-// threw a value of that type.
+// Called in a handler of something a model library threw (a
+// std::runtime_error of its own, a `throw 42`): raises VQ_Error saying that
+// `who`'s `what` threw it, with its type and, for an exception, its text.
 [[noreturn]] KYV_API void RaiseForeignThrow(const std::string& who, const char* what);
 
-// Runs a call into a model library's code. Something it throws that is no
-// exception is raised as VQ_Error naming `who()` and `what`, where it would
-// pass through callers that can only abort on it; `who` is asked only then.
+// Runs a call into a model library's code. What it throws is raised as
+// VQ_Error naming `who()` and `what`: a value that is no exception would
+// pass through callers that can only abort on it, and an exception of the
+// library's own would say neither whose nor where. The runtime's VQ_Error
+// (which names its model) and std::bad_alloc (memory, not the library's
+// input) pass unchanged. `who` is asked only when something is raised.
 template <class Who, class Call>
 decltype(auto) RefuseForeignThrows(Who who, const char* what, Call call) {
   try {
     return call();
-  } catch (const std::exception&) {
+  } catch (const VQ_Error&) {
+    throw;
+  } catch (const std::bad_alloc&) {
     throw;
   } catch (...) {
     RaiseForeignThrow(who(), what);

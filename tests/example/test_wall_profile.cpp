@@ -3,16 +3,20 @@
 // under the host, its equations evaluated, and every block it takes from the
 // runtime's heap given back.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
@@ -134,15 +138,24 @@ const std::string kExampleFolder = [] {
   return path.substr(0, path.rfind('/'));
 }();
 
-// Mistakes of a model library's author fail loudly, naming what is wrong: a
-// counting pass whose equations and group-limit records disagree (which
-// would leave equations without references), an emission pass that refers
-// to other variables than were registered, a type the library does not
-// export (naming those it reaches).
+// Mistakes of a model library's author fail loudly, in one line that begins
+// with what is wrong, and never with a signal: a counting pass whose
+// equations and group-limit records disagree (which would leave equations
+// without references), an emission pass that refers to other variables than
+// were registered, a type the library does not export (naming those it
+// reaches), what a factory or hook throws (memory run out being no fault
+// of the input), groups below the first, a variable registered nowhere,
+// signatures and factories that break the frame's rules, and a library
+// file that is none.
 TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
+  const std::string fifo = testing::TempDir() + "faulty-types-fifo-" + std::to_string(getpid());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
+  auto faulty = [](const char* type) { return std::vector<std::string>{type, "--library", BRANTEL_FAULTY_LIBRARY}; };
+  const std::string form = " (the kind, Model, Stream or Structure, a space, the name, a tab, V8.4)";
   struct Case {
     std::vector<std::string> args;
-    std::string err;
+    std::string err;  // how the message begins
+    int status = 2;
   } cases[] = {
       {{"onegroupperloop", "--library", BRANTEL_FAULTY_LIBRARY},
        "ONEGROUPPERLOOP: class level ONEGROUPPERLOOP counted 2 equations with 1 SetGroupLimits calls; every "
@@ -178,13 +191,99 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
       {{"chain", "--library", BRANTEL_FAULTY_LIBRARY},
        "CHAIN.NEXT refers to a CHAIN, the type of an instance it lies in: an instance made for it would hold the "
        "same reference, without end; the host links references to other types only"},
+      {faulty("counterpastemitted"),
+       "COUNTERPASTEMITTED: JacPattern returned the equation counter 2 where its 1 equations, numbered from 0, end "
+       "at 1"},
+      {faulty("squareregisteredonce"),
+       "SQUAREREGISTEREDONCE: equation VQ_Eqn1 (number 1 of the emission pass) refers to 2 variables where the "
+       "counting pass registered 1 for it"},
+      {faulty("runtimeerrorcount"),
+       "RUNTIMEERRORCOUNT: SetUpEquations threw std::runtime_error: the table of coefficients is empty"},
+      {faulty("lengtherrorcount"),
+       "LENGTHERRORCOUNT: SetUpEquations threw std::length_error: the table of coefficients is empty"},
+      {faulty("invalidargumentcount"),
+       "INVALIDARGUMENTCOUNT: SetUpEquations threw std::invalid_argument: the table of coefficients is empty"},
+      {faulty("runtimeerrorfactory"),
+       "RUNTIMEERRORFACTORY: the factory threw std::runtime_error: the table of coefficients is empty"},
+      {faulty("badalloccount"), "out of memory", 1},
+      {faulty("noreference"),
+       "NOREFERENCE: NOREFERENCEFactory makes an instance that holds no reference; a factory hands over its "
+       "instance with one reference (AddRef), which the host releases"},
+      {faulty("data"), "unknown type \"DATA\": \"" BRANTEL_FAULTY_LIBRARY
+                       "\" exports DATAFactory as data, not as a function; it exports BADALLOCCOUNT, CHAIN, "},
+      {faulty("groupzerobothpasses"),
+       "GROUPZEROBOTHPASSES: equation VQ_Eqn1 (number 1 of the emission pass) is in group 0, below the model's first "
+       "group 1"},
+      {faulty("negativegroup"),
+       "NEGATIVEGROUP: equation VQ_Eqn1 (number 1 of the emission pass) is in group -1, below the model's first "
+       "group 1"},
+      {faulty("groupintmin"),
+       "GROUPINTMIN: equation VQ_Eqn1 (number 1 of the emission pass) is in group -2147483648, below the model's "
+       "first group 1"},
+      {faulty("unregistered"),
+       "UNREGISTERED: equation VQ_Eqn1 (number 1 of the emission pass) refers to a variable registered in no model"},
+      {faulty("nullsignature"),
+       "NULLSIGNATURE: NULLSIGNATUREFactory makes an instance whose signature is missing (null); a type's signature "
+       "is of the form \"Model NULLSIGNATURE\\tV8.4\"" + form},
+      {faulty("emptysignature"),
+       "EMPTYSIGNATURE: EMPTYSIGNATUREFactory makes an instance whose signature is empty; a type's signature is of "
+       "the form \"Model EMPTYSIGNATURE\\tV8.4\"" + form},
+      {faulty("noversion"),
+       "NOVERSION: NOVERSIONFactory makes an instance whose signature \"Model NOVERSION\" is not of the form "
+       "\"Model NOVERSION\\tV8.4\"" + form},
+      {faulty("nokind"),
+       "NOKIND: NOKINDFactory makes an instance whose signature \"NOKIND\\tV8.4\" is not of the form \"Model "
+       "NOKIND\\tV8.4\"" + form},
+      {faulty("portkind"),
+       "PORTKIND: PORTKINDFactory makes an instance whose signature \"Port PORTKIND\\tV8.4\" is not of the form "
+       "\"Model PORTKIND\\tV8.4\"" + form},
+      // A signature's name that sorts before the exported one (MISNAMED's
+      // sorts after it).
+      {faulty("wrongname"),
+       "WRONGNAME: WRONGNAMEFactory makes an instance whose signature \"Model ANOTHERNAME\\tV8.4\" names the type "
+       "ANOTHERNAME, not WRONGNAME; a type's signature names the type it is exported as"},
+      {{"wallprofile", "--library", fifo},
+       "cannot load the model library \"" + fifo + "\": it is not a regular file"},
   };
   for (const Case& c : cases) {
     Result r = RunHost(c.args, {.directory = kExampleFolder.c_str()});
-    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(r.status, c.status) << c.err << "\n" << r.err;
     EXPECT_EQ(r.out, "") << c.err;
-    EXPECT_EQ(r.err, "vqhost: " + c.err + "\n");
+    EXPECT_EQ(r.err.rfind("vqhost: " + c.err, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.back(), '\n');
   }
+  unlink(fifo.c_str());
+}
+
+// A loader that runs out of memory while it maps a model library is out of
+// memory, which says nothing of the library.
+TEST(WallProfile, MemoryRunOutWhileALibraryIsLoadedIsOutOfMemory) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for a few pages beyond what the process holds: less than the
+    // library's segments take.
+    long pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) _exit(3);
+    std::fclose(statm);
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 16 * 4096;
+    const rlimit space{limit, limit};
+    if (setrlimit(RLIMIT_AS, &space) != 0) _exit(3);
+    std::string error;
+    try {
+      void* library = vq_rt::OpenLibrary(BRANTEL_FAULTY_LIBRARY, error);
+      _exit(library != nullptr ? 2 : 1);
+    } catch (const std::bad_alloc&) {
+      _exit(0);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 1: refused as a library that cannot be loaded; 2: loaded after all.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The loader's own table names the functions a library defines, not those
@@ -227,8 +326,11 @@ TEST(WallProfile, HelpListsTheTypesALibraryExports) {
   }
   Result faulty = RunHost({"--help", "--library", BRANTEL_FAULTY_LIBRARY});
   ASSERT_EQ(faulty.status, 0) << faulty.err;
-  EXPECT_NE(faulty.out.find("\" exports:\n  CHAIN\n  GROUPZERO\n  MISNAMED\n  ONEGROUPPERLOOP\n"), std::string::npos)
-      << faulty.out;
+  EXPECT_NE(faulty.out.find("\" exports:\n  BADALLOCCOUNT\n  CHAIN\n"), std::string::npos) << faulty.out;
+  EXPECT_NE(faulty.out.find("\n  GROUPZERO\n  GROUPZEROBOTHPASSES\n"), std::string::npos) << faulty.out;
+  EXPECT_NE(faulty.out.find("\n  UNREGISTERED\n  WITH_UNDERSCORE\n  WRONGNAME\n"), std::string::npos) << faulty.out;
+  // DATAFactory is data: no type.
+  EXPECT_EQ(faulty.out.find("\n  DATA\n"), std::string::npos) << faulty.out;
 }
 
 // A type that holds models of the library, one as a replaceable member and

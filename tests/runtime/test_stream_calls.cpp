@@ -62,7 +62,7 @@ TEST(StreamCalls, CallsOutOfOrderAreRefused) {
          m.AddTerm(x, window.p(), window.q(), 0);
          m.AddTerm(x, window.p(), window.q(), 0);
        },
-       "refers to more variables than the counting pass registered"},
+       "equation E (number 1 of the emission pass) is beyond the 0 equations the counting pass counted"},
       {"a registration before its group", [](Model& m, VQ_REALVARIABLE& x, int&) { m.AddNonZero(x); },
        "was registered before any SetGroupLimits"},
       {"an equation without a name", [](Model& m, VQ_REALVARIABLE&, int& counter) {

@@ -4,6 +4,16 @@
 // references in another order than it registered them, two more its
 // equation in another group than they counted it in. Two throw what is no
 // exception: from the constructor the factory runs, and from a hook.
+// Beyond those, one type per fault a host must refuse: exceptions thrown
+// from a factory or a hook, an equation counter returned one past the
+// last, a variable handed over twice where it was registered once, groups
+// below the first, a variable registered nowhere, signatures that break
+// the form or name another type, a factory that hands over no reference,
+// and a factory's name exported as data.
+#include <climits>
+#include <new>
+#include <stdexcept>
+
 #include "vq_module_frame.h"
 
 namespace {
@@ -162,7 +172,195 @@ class VQ_CHAIN : public VQ_GeneratedLevel<VQ_CHAIN, VQ_GENERICMODEL> {
   VQ_External<VQ_CHAIN> NEXT;
 };
 
+// A type with one equation X = 0, counted and emitted in `kGroup` past the
+// base (an absolute INT_MIN as it stands); each step of its passes may be
+// replaced by a fault of a derived type.
+template <class Self, int kGroup = 1>
+class OneEquation : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
+ public:
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    this->Register(X, "X");
+  }
+  int Group() const { return kGroup == INT_MIN ? INT_MIN : this->m_GroupBase + kGroup; }
+  int CountOwnEquations(int& count) {
+    this->SetGroupLimits(Group());
+    ++count;
+    this->AddNonZero(X);
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    this->AddEquation("VQ_Eqn1", counter, Group());
+    VQ_ModelExtensions& stream = *this;
+    stream.AddTerm(X, p, q, counter - 1);
+  }
+  VQ_REALVARIABLE X;
+};
+
+// Constructs itself unless the factory's flag says otherwise, as a
+// generated class does.
+#define FAULTY_CONSTRUCTOR(NAME) \
+  explicit VQ_##NAME(bool bConstruct = true) { \
+    if (bConstruct) Construct(); \
+  }
+
+class VQ_GROUPZEROBOTHPASSES : public OneEquation<VQ_GROUPZEROBOTHPASSES, 0> {
+ public:
+  static const char* VQ_ContainerId() { return "Model GROUPZEROBOTHPASSES\tV8.4"; }
+  FAULTY_CONSTRUCTOR(GROUPZEROBOTHPASSES)
+};
+
+class VQ_NEGATIVEGROUP : public OneEquation<VQ_NEGATIVEGROUP, -1> {
+ public:
+  static const char* VQ_ContainerId() { return "Model NEGATIVEGROUP\tV8.4"; }
+  FAULTY_CONSTRUCTOR(NEGATIVEGROUP)
+};
+
+class VQ_GROUPINTMIN : public OneEquation<VQ_GROUPINTMIN, INT_MIN> {
+ public:
+  static const char* VQ_ContainerId() { return "Model GROUPINTMIN\tV8.4"; }
+  FAULTY_CONSTRUCTOR(GROUPINTMIN)
+};
+
+// Its JacPattern returns a counter one past its one equation.
+class VQ_COUNTERPASTEMITTED : public OneEquation<VQ_COUNTERPASTEMITTED> {
+ public:
+  static const char* VQ_ContainerId() { return "Model COUNTERPASTEMITTED\tV8.4"; }
+  FAULTY_CONSTRUCTOR(COUNTERPASTEMITTED)
+  int JacPattern(int*& p, int*& q, VQ_EquationType** types) override {
+    return OneEquation::JacPattern(p, q, types) + 1;
+  }
+};
+
+// Equation 1 is X*X with X registered once, equation 2 Y: the references
+// run over the registered ones only in equation 2.
+class VQ_SQUAREREGISTEREDONCE : public VQ_GeneratedLevel<VQ_SQUAREREGISTEREDONCE, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model SQUAREREGISTEREDONCE\tV8.4"; }
+  FAULTY_CONSTRUCTOR(SQUAREREGISTEREDONCE)
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    Register(X, "X");
+    Register(Y, "Y");
+  }
+  int CountOwnEquations(int& count) {
+    for (VQ_REALVARIABLE* variable : {&X, &Y}) {
+      SetGroupLimits(m_GroupBase + 1);
+      ++count;
+      AddNonZero(*variable);
+    }
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    VQ_ModelExtensions& stream = *this;
+    AddEquation("VQ_Eqn1", counter, m_GroupBase + 1);
+    stream.AddOp(EOp_Multiply, counter - 1);
+    stream.AddTerm(X, p, q, counter - 1);
+    stream.AddTerm(X, p, q, counter - 1);
+    AddEquation("VQ_Eqn2", counter, m_GroupBase + 1);
+    stream.AddTerm(Y, p, q, counter - 1);
+  }
+  VQ_REALVARIABLE X;
+  VQ_REALVARIABLE Y;
+};
+
+// Its equation refers to a member it never registered.
+class VQ_UNREGISTERED : public OneEquation<VQ_UNREGISTERED> {
+ public:
+  static const char* VQ_ContainerId() { return "Model UNREGISTERED\tV8.4"; }
+  FAULTY_CONSTRUCTOR(UNREGISTERED)
+  int CountOwnEquations(int& count) {
+    SetGroupLimits(m_GroupBase + 1);
+    ++count;
+    AddNonZero(X);
+    AddNonZero(Z);
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    AddEquation("VQ_Eqn1", counter, m_GroupBase + 1);
+    VQ_ModelExtensions& stream = *this;
+    stream.AddOp(EOp_Subtract, counter - 1);
+    stream.AddTerm(X, p, q, counter - 1);
+    stream.AddTerm(Z, p, q, counter - 1);
+  }
+  VQ_REALVARIABLE Z;
+};
+
+// Throws `Exception` from its constructor (kInFactory) or its counting pass.
+template <class Self, class Exception, bool kInFactory>
+class Throwing : public OneEquation<Self> {
+ public:
+  explicit Throwing(bool bConstruct) {
+    if (bConstruct && kInFactory) throw Exception("the table of coefficients is empty");
+    if (bConstruct) this->Construct();
+  }
+  int CountOwnEquations(int& count) {
+    if (!kInFactory) throw Exception("the table of coefficients is empty");
+    return OneEquation<Self>::CountOwnEquations(count);
+  }
+};
+
+#define THROWING_TYPE(NAME, EXCEPTION, IN_FACTORY)                                          \
+  class VQ_##NAME : public Throwing<VQ_##NAME, EXCEPTION, IN_FACTORY> {                     \
+   public:                                                                                  \
+    static const char* VQ_ContainerId() { return "Model " #NAME "\tV8.4"; }               \
+    explicit VQ_##NAME(bool bConstruct = true) : Throwing(bConstruct) {}                   \
+  };                                                                                        \
+  BRANTEL_EXPORT_TYPE(NAME)
+
+struct BadAlloc : std::bad_alloc {
+  explicit BadAlloc(const char*) {}
+};
+
+THROWING_TYPE(RUNTIMEERRORCOUNT, std::runtime_error, false)
+THROWING_TYPE(LENGTHERRORCOUNT, std::length_error, false)
+THROWING_TYPE(INVALIDARGUMENTCOUNT, std::invalid_argument, false)
+THROWING_TYPE(RUNTIMEERRORFACTORY, std::runtime_error, true)
+THROWING_TYPE(BADALLOCCOUNT, BadAlloc, false)
+
+// Signatures that end in the type's name but break the form, or are none.
+#define SIGNED_TYPE(NAME, SIGNATURE)                             \
+  class VQ_##NAME : public OneEquation<VQ_##NAME> {              \
+   public:                                                       \
+    static const char* VQ_ContainerId() { return SIGNATURE; }    \
+    FAULTY_CONSTRUCTOR(NAME)                                     \
+  };                                                             \
+  BRANTEL_EXPORT_TYPE(NAME)
+
+SIGNED_TYPE(NULLSIGNATURE, nullptr)
+SIGNED_TYPE(EMPTYSIGNATURE, "")
+SIGNED_TYPE(NOVERSION, "Model NOVERSION")
+SIGNED_TYPE(NOKIND, "NOKIND\tV8.4")
+SIGNED_TYPE(PORTKIND, "Port PORTKIND\tV8.4")
+// Its signature's name sorts before the exported one (MISNAMED's after it).
+SIGNED_TYPE(WRONGNAME, "Model ANOTHERNAME\tV8.4")
+// A sound type whose name holds an underscore.
+SIGNED_TYPE(WITH_UNDERSCORE, "Model WITH_UNDERSCORE\tV8.4")
+
+// A factory that hands over its instance without the reference the host
+// releases.
+class VQ_NOREFERENCE : public OneEquation<VQ_NOREFERENCE> {
+ public:
+  static const char* VQ_ContainerId() { return "Model NOREFERENCE\tV8.4"; }
+  FAULTY_CONSTRUCTOR(NOREFERENCE)
+};
+BRANTEL_DECLARE_MODULE_DATA(NOREFERENCE)
+BRANTEL_DEFINE_MODULE_DATA(NOREFERENCE)
+extern "C" __attribute__((visibility("default"))) VQ_ModelType* NOREFERENCEFactory() {
+  return new (std::nothrow) VQ_NOREFERENCE(true);
+}
+
+// Data exported under a factory's name.
+extern "C" __attribute__((visibility("default"))) int DATAFactory[16];
+int DATAFactory[16] = {};
+
 BRANTEL_EXPORT_TYPE(CHAIN)
+BRANTEL_EXPORT_TYPE(COUNTERPASTEMITTED)
+BRANTEL_EXPORT_TYPE(GROUPINTMIN)
+BRANTEL_EXPORT_TYPE(GROUPZEROBOTHPASSES)
+BRANTEL_EXPORT_TYPE(NEGATIVEGROUP)
+BRANTEL_EXPORT_TYPE(SQUAREREGISTEREDONCE)
+BRANTEL_EXPORT_TYPE(UNREGISTERED)
 BRANTEL_EXPORT_TYPE(GROUPZERO)
 BRANTEL_EXPORT_TYPE(MISNAMED)
 BRANTEL_EXPORT_TYPE(ONEGROUPPERLOOP)
