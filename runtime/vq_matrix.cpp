@@ -365,17 +365,23 @@ void VQ_Matrix::RemoveElement(VQ_Type* element, int slot) {
   delete element;
 }
 
-void VQ_Matrix::KeepShapeForTransaction() { VQ_AssignmentTransaction::Reshaping(*this); }
+void VQ_Matrix::KeepShapeForTransaction(bool atEnd) { VQ_AssignmentTransaction::Reshaping(*this, atEnd); }
+
+void VQ_Matrix::CopySlots(Shape& shape) const {
+  shape.slots = m_Elements.CopyOfSlots(shape.count);
+  shape.copied = true;
+}
 
 void VQ_Matrix::KeepShape(Shape& shape) const {
-  shape.slots = m_Elements.CopyOfSlots();
+  shape.count = m_Elements.Elements();
   if (m_IndexValuesOffset == 0) return;
   const auto* inUse = reinterpret_cast<const VQ_SetValue*>(reinterpret_cast<const char*>(this) + m_IndexValuesOffset);
   for (int d = 0; d < m_Dimensions; ++d) shape.values[d] = inUse[d];
 }
 
 void VQ_Matrix::PutBackShape(Shape& shape) noexcept {
-  m_Elements.SwapSlots(shape.slots);
+  if (shape.copied) m_Elements.SwapSlots(shape.slots);
+  else m_Elements.Truncate(shape.count);
   if (m_IndexValuesOffset == 0) return;
   auto* inUse = reinterpret_cast<VQ_SetValue*>(reinterpret_cast<char*>(this) + m_IndexValuesOffset);
   for (int d = 0; d < m_Dimensions; ++d) inUse[d].Swap(shape.values[d]);
@@ -465,7 +471,7 @@ VQ_Type* VQ_BASE_I::FindInRuns(int index) {
   // the block and the run each grow at their end, with no search. The slot
   // first, so that a refusal leaves both as they were.
   if (position == m_Run.size && m_Run.size > 0 && index != INT_MAX) {
-    Reshaping();
+    GrowingAtEnd();
     m_Elements.AddNullEntries(static_cast<int>(m_Run.size), static_cast<int>(m_Run.size), 1);
     m_IndexValues += index;
     return MakeAt(static_cast<int>(m_Run.size++), index);

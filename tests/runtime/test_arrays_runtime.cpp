@@ -340,8 +340,9 @@ TEST(OneIndexArrays, ALaterFailedTransactionPutsBackWhatACommittedOneLeft) {
 }
 
 // Whatever order a failed transaction made elements in (along the slots,
-// against them, apart, or in two arrays by turns, growing a block between
-// elements already made), it takes away exactly those, and no memory stays.
+// against them, apart, past the block's end alone, or in two arrays by
+// turns, growing a block between elements already made), it takes away
+// exactly those, and no memory stays.
 TEST(OneIndexArrays, AFailedTransactionTakesAwayEveryElementItMadeInAnyOrder) {
   struct Case {
     const char* what;
@@ -349,6 +350,7 @@ TEST(OneIndexArrays, AFailedTransactionTakesAwayEveryElementItMadeInAnyOrder) {
   };
   const Case cases[] = {
       {"along the slots", {1, 2, 3, 4, 5, 6}, {}},
+      {"past the end alone", {10, 11, 12}, {}},
       {"against the slots", {6, 5, 4, 3, 2, 1}, {}},
       {"apart and back", {2, 4, 3, 8, 7, 1}, {}},
       {"two arrays by turns", {1, 2, 3, 4}, {1, 2, 3, 4}},
