@@ -449,6 +449,15 @@ void RefuseValuesOutsideIndexSets(VQ_Container& model,
   }
 }
 
+void DropElementsOutsideIndexSets(VQ_Container& root) {
+  // The user's values stay: they apply again when a set grows back.
+  const auto holdsUserValue = [](VQ_Type& element) { return FirstUserValue(element) != nullptr; };
+  // Last first: an element that goes takes with it only what lies after it.
+  const std::vector<VQ_Containable*> order = Reachable(root, false);
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if (auto* array = dynamic_cast<VQ_Matrix*>(*it)) array->DropOutsideDeclaredSets(holdsUserValue);
+}
+
 ValueEntry::ValueEntry() = default;
 ValueEntry::ValueEntry(const ValueEntry&) = default;
 ValueEntry& ValueEntry::operator=(const ValueEntry&) = default;

@@ -132,6 +132,12 @@ class KYV_API VQ_Matrix : public VQ_Type {
   // Destroys an element this array made, and empties its slot where the
   // block still holds it there.
   void RemoveElement(VQ_Type* element, int slot);
+  // Destroys the elements whose index values lie outside the declared index
+  // sets, but those `keep` asks to keep, and gives back the slots of the
+  // values no set or kept element holds. Nothing changes while a dimension
+  // has no set, nor where memory runs out for the smaller block (the block
+  // is as right as before), nor inside a transaction, which may need them.
+  void DropOutsideDeclaredSets(bool (*keep)(VQ_Type& element));
 
   // What a failed transaction puts back of an array whose block it grew:
   // the slots (their elements stay the block's), each dimension's values in

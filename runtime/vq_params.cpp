@@ -170,6 +170,8 @@ VQ_AssignmentTransaction::~VQ_AssignmentTransaction() {
 
 void VQ_AssignmentTransaction::Commit() { m_Committed = true; }
 
+bool VQ_AssignmentTransaction::Open() { return Log().depth > 0; }
+
 void VQ_AssignmentTransaction::Made(VQ_Matrix& array, VQ_Type& element, int slot) {
   TransactionLog& log = Log();
   if (log.depth == 0) return;

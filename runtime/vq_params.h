@@ -123,6 +123,8 @@ class KYV_API VQ_AssignmentTransaction {
   VQ_AssignmentTransaction(const VQ_AssignmentTransaction&) = delete;
   VQ_AssignmentTransaction& operator=(const VQ_AssignmentTransaction&) = delete;
   void Commit();
+  // Whether a transaction is open.
+  static bool Open();
   // An element an array made in its slot.
   static void Made(VQ_Matrix& array, VQ_Type& element, int slot);
   // The array's block is about to change shape; the first time, its shape
