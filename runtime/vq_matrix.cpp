@@ -412,6 +412,10 @@ void VQ_Matrix::DropOutsideDeclaredSets(bool (*keep)(VQ_Type& element)) {
       }
       for (int d = 0; d < m_Dimensions; ++d) to[d][static_cast<size_t>(at[d])] = 0;
     }
+    bool shrinks = any;
+    for (int d = 0; d < m_Dimensions; ++d)
+      shrinks = shrinks || std::find(to[d].begin(), to[d].end(), -1) != to[d].end();
+    if (!shrinks) return;
     Shape smaller;
     KeepShape(smaller);
     long long slots = 1;
@@ -428,7 +432,6 @@ void VQ_Matrix::DropOutsideDeclaredSets(bool (*keep)(VQ_Type& element)) {
       }
       slots *= next;
     }
-    if (!any && slots == m_Elements.Elements()) return;
     smaller.slots.assign(static_cast<size_t>(slots), nullptr);
     smaller.copied = true;
     for (int slot = 0; slot < m_Elements.Elements(); ++slot) {
