@@ -476,9 +476,14 @@ void DropElementsOutsideIndexSets(VQ_Container& root) {
   // The user's values stay: they apply again when a set grows back.
   const auto holdsUserValue = [](VQ_Type& element) { return FirstUserValue(element) != nullptr; };
   // Last first: an element that goes takes with it only what lies after it.
-  const std::vector<VQ_Containable*> order = Reachable(root, false);
-  for (auto it = order.rbegin(); it != order.rend(); ++it)
-    if (auto* array = dynamic_cast<VQ_Matrix*>(*it)) array->DropOutsideDeclaredSets(holdsUserValue);
+  // Without the memory to walk the tree every block stays as it is, as
+  // right as before.
+  try {
+    const std::vector<VQ_Containable*> order = Reachable(root, false);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+      if (auto* array = dynamic_cast<VQ_Matrix*>(*it)) array->DropOutsideDeclaredSets(holdsUserValue);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 ValueEntry::ValueEntry() = default;

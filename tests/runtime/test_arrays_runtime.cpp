@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/exhaustible_new.h"
 #include "vq_error.h"
 #include "vq_inspect.h"
 #include "vq_matrix.h"
@@ -145,7 +146,8 @@ TEST(OneIndexArrays, ElementsOutsideTheDeclaredSetAreFound) {
 // After a run an array gives back what its set no longer holds, the
 // elements outside it and their slots, but for an element with a user value:
 // that one stays, found where it was, and is there when the set grows back.
-// Inside a transaction, which may need them, nothing goes.
+// Inside a transaction, which may need them, nothing goes; nor where memory
+// has run out.
 TEST(OneIndexArrays, ElementsOutsideTheSetGoButThoseWithAUserValue) {
   DeclaredArray array(VQ_IntSetValue(0, 4));
   RealArray& values = array.values;
@@ -159,6 +161,11 @@ TEST(OneIndexArrays, ElementsOutsideTheSetGoButThoseWithAUserValue) {
     vq_rt::DropElementsOutsideIndexSets(array.owner);
     EXPECT_EQ(values.ElementSlots(), 10);
   }
+  // Without memory to walk the tree, all stays as it was, and the run goes on.
+  exhaustible_new::FailFrom(1);
+  EXPECT_NO_THROW(vq_rt::DropElementsOutsideIndexSets(array.owner));
+  exhaustible_new::Disarm();
+  EXPECT_EQ(values.ElementSlots(), 10);
   const long long live = vq_rt::GetHeapStats().liveBlocks;
   vq_rt::DropElementsOutsideIndexSets(array.owner);
   EXPECT_EQ(live - vq_rt::GetHeapStats().liveBlocks, 4);  // 5, 6, 8 and 9
