@@ -385,12 +385,6 @@ TEST(Distribution2D, ARunAfterAnAxisShrinksGivesBackTheLargerGrid) {
   for (const char* axis : {"XDOMAIN", "YDOMAIN"}) {
     const Settings larger = {{"XDOMAIN.MINNODECOUNT", "10"}, {"YDOMAIN.MINNODECOUNT", "6"}};
     const Settings smaller = {{std::string(axis) + ".MINNODECOUNT", "4"}};
-    const auto listed = [](Distribution2DFixture& f) {
-      std::vector<std::string> lines;
-      for (const vq_rt::ValueEntry& entry : vq_rt::CollectValues(f.d))
-        lines.push_back(entry.path + " = " + vq_rt::FormatValue(entry.value));
-      return lines;
-    };
     long long live = vq_rt::GetHeapStats().liveBlocks;
     std::vector<std::string> values;
     std::string walk;
@@ -400,7 +394,7 @@ TEST(Distribution2D, ARunAfterAnAxisShrinksGivesBackTheLargerGrid) {
       Apply(fresh, larger);
       Apply(fresh, smaller);
       fresh.Run();
-      values = listed(fresh);
+      values = ListedValues(fresh.d);
       walk = WalkOf(fresh);
       blocks = vq_rt::GetHeapStats().liveBlocks - live;
     }
@@ -410,7 +404,7 @@ TEST(Distribution2D, ARunAfterAnAxisShrinksGivesBackTheLargerGrid) {
     f.Run();
     Apply(f, smaller);
     f.Run();
-    EXPECT_EQ(listed(f), values) << axis;
+    EXPECT_EQ(ListedValues(f.d), values) << axis;
     EXPECT_EQ(WalkOf(f), walk) << axis;
     EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks - live, blocks) << axis;
     EXPECT_EQ((*f.d.VALUE).ElementSlots(), (f.Domain(0).ENDNODE.v() + 1) * (f.Domain(1).ENDNODE.v() + 1)) << axis;

@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "support/distribution_fixture.h"
 #include "support/recording.h"
-#include "vq_driver.h"
-#include "vq_format.h"
 #include "vq_grid_faults.h"
 #include "vq_grid_plan.h"
 #include "vq_inspect.h"
@@ -580,14 +579,6 @@ TEST(DomainGrid, ValuesForElementsTheDomainDoesNotHave) {
   EXPECT_EQ(ElementsHeld(*clean.d.VALUE), 9);
 }
 
-// Every value the domain lists, as "PATH = VALUE".
-std::vector<std::string> Listed(VQ_DOMAIN& d) {
-  std::vector<std::string> listed;
-  for (const vq_rt::ValueEntry& entry : vq_rt::CollectValues(d))
-    listed.push_back(entry.path + " = " + vq_rt::FormatValue(entry.value));
-  return listed;
-}
-
 // A domain run again after an edit that shrinks its grid holds what one run
 // afresh with the edit holds: the values listed and the heap blocks, the
 // larger grid's given back. So does one whose section a path made on three
@@ -620,7 +611,7 @@ TEST(DomainGrid, ARunAfterAnEditGivesBackWhatTheSetsNoLongerHold) {
       Domain fresh;
       for (const auto& [path, value] : c.fresh) fresh.Set(path, value);
       run(fresh);
-      listed = Listed(fresh.d);
+      listed = ListedValues(fresh.d);
       blocks = vq_rt::GetHeapStats().liveBlocks - live;
     }
     live = vq_rt::GetHeapStats().liveBlocks;
@@ -630,7 +621,7 @@ TEST(DomainGrid, ARunAfterAnEditGivesBackWhatTheSetsNoLongerHold) {
     if (c.cleared) dynamic_cast<VQ_VarParam&>(vq_rt::ResolvePath(g.d, c.cleared)).ClearUserValue();
     for (const auto& [path, value] : c.then) g.Set(path, value);
     run(g);
-    EXPECT_EQ(Listed(g.d), listed) << c.what;
+    EXPECT_EQ(ListedValues(g.d), listed) << c.what;
     EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks - live, blocks) << c.what;
     EXPECT_EQ(ElementsHeld(*g.d.VALUE), g.d.ENDNODE.v() + 1) << c.what;
   }
