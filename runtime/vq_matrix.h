@@ -68,8 +68,8 @@ class KYV_API VQ_LongPtrVectorOwnsData {
   // go into every run before its slot position * stride.
   void AddNullEntries(int position, int count, int stride);
   void DestroyAll();
-  // The slots alone, the elements staying with the block: a copy, and an
-  // exchange that neither allocates nor throws.
+  // The slots alone, the elements staying with the block: a copy of the
+  // first `count`, and an exchange that neither allocates nor throws.
   Slots CopyOfSlots(int count) const { return Slots(m_Slots.begin(), m_Slots.begin() + count); }
   void SwapSlots(Slots& other) noexcept { m_Slots.swap(other); }
   // Drops the slots from `count` on, their elements staying with the caller.
