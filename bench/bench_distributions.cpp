@@ -266,6 +266,28 @@ void ManyUserValues(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * values);
 }
 
+// `values` user values VALUE(1) .. VALUE(values) of a distribution over
+// 10^5 nodes before the run that lays them, each given as the host gives
+// it, in a transaction of its own: each makes the element after the last.
+// Beside them the floor: the same values given again, to elements made.
+void UserValuesOneByOne(benchmark::State& state) {
+  const int values = static_cast<int>(state.range(0));
+  std::vector<std::string> paths;
+  for (int k = 1; k <= values; ++k) paths.push_back("VALUE(" + std::to_string(k) + ")");
+  double again = 0.0;
+  for (auto _ : state) {
+    Model model(kOneDimension, "BFD1", 100000, false);
+    auto start = std::chrono::steady_clock::now();
+    for (const std::string& path : paths) vq_rt::SetUserValueAtPath(model.d, path, "1");
+    state.SetIterationTime(Seconds(start));
+    start = std::chrono::steady_clock::now();
+    for (const std::string& path : paths) vq_rt::SetUserValueAtPath(model.d, path, "2");
+    again = Seconds(start);
+  }
+  state.counters["again_s"] = again;
+  state.SetItemsProcessed(state.iterations() * values);
+}
+
 }  // namespace
 
 // Every shape and method: counting and emission beside their floor, then
@@ -285,4 +307,5 @@ BRANTEL_BENCH_CASE(BFD1_3D, kThreeDimensions, "BFD1", 1000000)
 BRANTEL_BENCH_CASE(OCFE4_3D, kThreeDimensions, "OCFE4", 1000000)
 BENCHMARK(ManySections)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ManyUserValues)->RangeMultiplier(4)->Range(25, 1600)->Unit(benchmark::kMillisecond);
+BENCHMARK(UserValuesOneByOne)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

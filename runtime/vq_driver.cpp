@@ -88,13 +88,18 @@ void Driver::SetDims() {
 }
 
 // One transaction over every model: a refusal by any of them puts back what
-// the models before it assigned, index sets included.
+// the models before it assigned, index sets included. Once they are all
+// taken, the elements a set no longer holds (of a larger grid run before)
+// go, with their room.
 void Driver::ExecuteAssignments() {
   Collect();
-  VQ_AssignmentTransaction transaction;
-  for (VQ_ModelType* model : m_Models)
-    Hook(*model, "ExecuteAssignments", [&] { return model->ExecuteAssignments(m_Options.assignA, m_Options.assignB); });
-  transaction.Commit();
+  {
+    VQ_AssignmentTransaction transaction;
+    for (VQ_ModelType* model : m_Models)
+      Hook(*model, "ExecuteAssignments", [&] { return model->ExecuteAssignments(m_Options.assignA, m_Options.assignB); });
+    transaction.Commit();
+  }
+  DropElementsOutsideIndexSets(m_Root);
 }
 
 void Driver::SetUpEquations() {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "vq_error.h"
@@ -417,7 +419,29 @@ void SetUserValueAtPath(VQ_Container& root, const std::string& path, const std::
   transaction.Commit();
 }
 
+namespace {
+// The parameter an object is when it holds nothing further (an element of a
+// grid, by the million, all of one type): told by casts once per type, not
+// once per element. Null for any other object.
+VQ_VarParam* PlainParameter(VQ_Containable& object) {
+  thread_local const std::type_info* type = nullptr;
+  thread_local std::ptrdiff_t offset = -1;  // from the object to its parameter; -1 for another kind
+  const std::type_info& seen = typeid(object);
+  if (&seen != type) {
+    auto* param = dynamic_cast<VQ_VarParam*>(&object);
+    const bool plain = param != nullptr && dynamic_cast<VQ_Container*>(&object) == nullptr &&
+                       dynamic_cast<VQ_Matrix*>(&object) == nullptr &&
+                       dynamic_cast<VQ_VirtualBase*>(&object) == nullptr &&
+                       dynamic_cast<VQ_ExternalBase*>(&object) == nullptr;
+    offset = plain ? reinterpret_cast<char*>(param) - reinterpret_cast<char*>(&object) : -1;
+    type = &seen;
+  }
+  return offset < 0 ? nullptr : reinterpret_cast<VQ_VarParam*>(reinterpret_cast<char*>(&object) + offset);
+}
+}  // namespace
+
 const VQ_VarParam* FirstUserValue(VQ_Containable& object) {
+  if (VQ_VarParam* plain = PlainParameter(object)) return plain->HasUserValue() ? plain : nullptr;
   if (auto* param = dynamic_cast<VQ_VarParam*>(&object); param != nullptr && param->HasUserValue()) return param;
   if (dynamic_cast<VQ_ExternalBase*>(&object) != nullptr) return nullptr;
   std::vector<VQ_Containable*> children;
@@ -450,6 +474,20 @@ void RefuseValuesOutsideIndexSets(VQ_Container& model,
         param->GetValue(value);
         param->Refuse(value, OutsideElementReason(name, elements, advice.c_str()).c_str());
       }
+  }
+}
+
+void DropElementsOutsideIndexSets(VQ_Container& root) {
+  // The user's values stay: they apply again when a set grows back.
+  const auto holdsUserValue = [](VQ_Type& element) { return FirstUserValue(element) != nullptr; };
+  // Last first: an element that goes takes with it only what lies after it.
+  // Without the memory to walk the tree every block stays as it is, as
+  // right as before.
+  try {
+    const std::vector<VQ_Containable*> order = Reachable(root, false);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+      if (auto* array = dynamic_cast<VQ_Matrix*>(*it)) array->DropOutsideDeclaredSets(holdsUserValue);
+  } catch (const std::bad_alloc&) {
   }
 }
 

@@ -54,6 +54,10 @@ KYV_API void SetUserValueFromText(VQ_Containable& target, const std::string& pat
 // nothing behind, not even an element the path made.
 KYV_API void SetUserValueAtPath(VQ_Container& root, const std::string& path, const std::string& text);
 
+// Every array reachable from the root gives back its elements outside its
+// declared index sets, but those that hold a user value, and their room.
+KYV_API void DropElementsOutsideIndexSets(VQ_Container& root);
+
 struct KYV_API ValueEntry {
   std::string path;
   XUValue value;

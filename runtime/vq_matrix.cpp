@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "vq_error.h"
 #include "vq_memory.h"
@@ -365,17 +366,112 @@ void VQ_Matrix::RemoveElement(VQ_Type* element, int slot) {
   delete element;
 }
 
-void VQ_Matrix::KeepShapeForTransaction() { VQ_AssignmentTransaction::Reshaping(*this); }
+void VQ_Matrix::DropOutsideDeclaredSets(bool (*keep)(VQ_Type& element)) {
+  if (m_IndexValuesOffset == 0 || m_Elements.Elements() == 0 || VQ_AssignmentTransaction::Open()) return;
+  auto* inUse = reinterpret_cast<VQ_SetValue*>(reinterpret_cast<char*>(this) + m_IndexValuesOffset);
+  long long combinations = 1;
+  bool within = true;
+  for (int d = 0; d < m_Dimensions; ++d) {
+    if (m_DeclaredSets[d] == nullptr) return;
+    combinations *= inUse[d].SetSize();
+    within = within && RunsWithin(inUse[d], m_DeclaredSets[d]->v());
+  }
+  // A block of elements in the order they came (a sparse one) has no slot
+  // per combination to tell them by.
+  if (within || combinations != m_Elements.Elements()) return;
+  try {
+    // Per dimension, each value's position in the block to come; -1 for a
+    // value that goes. The values of the sets stay, and those of an element
+    // kept outside them.
+    std::vector<int> to[kMaxDimensions];
+    for (int d = 0; d < m_Dimensions; ++d) {
+      const VQ_SetValue& set = m_DeclaredSets[d]->v();
+      to[d].resize(static_cast<size_t>(inUse[d].SetSize()));
+      for (int p = 0; p < inUse[d].SetSize(); ++p)
+        to[d][static_cast<size_t>(p)] =
+            (inUse[d].Type() == XUValue::kStrSet ? set >= inUse[d].StringAt(p) : set >= inUse[d].IntegerAt(p)) ? 0 : -1;
+    }
+    const auto positions = [&](int slot, int* at) {
+      for (int d = m_Dimensions - 1, rest = slot; d >= 0; --d) {
+        at[d] = rest % inUse[d].SetSize();
+        rest /= inUse[d].SetSize();
+      }
+    };
+    std::vector<bool> goes(static_cast<size_t>(m_Elements.Elements()));
+    bool any = false;
+    for (int slot = 0; slot < m_Elements.Elements(); ++slot) {
+      VQ_Type* element = m_Elements[slot];
+      if (element == nullptr) continue;
+      int at[kMaxDimensions];
+      positions(slot, at);
+      bool inside = true;
+      for (int d = 0; d < m_Dimensions; ++d) inside = inside && to[d][static_cast<size_t>(at[d])] == 0;
+      if (inside) continue;
+      if (keep == nullptr || !keep(*element)) {
+        goes[static_cast<size_t>(slot)] = any = true;
+        continue;
+      }
+      for (int d = 0; d < m_Dimensions; ++d) to[d][static_cast<size_t>(at[d])] = 0;
+    }
+    bool shrinks = any;
+    for (int d = 0; d < m_Dimensions; ++d)
+      shrinks = shrinks || std::find(to[d].begin(), to[d].end(), -1) != to[d].end();
+    if (!shrinks) return;
+    Shape smaller;
+    KeepShape(smaller);
+    long long slots = 1;
+    for (int d = 0; d < m_Dimensions; ++d) {
+      XUValue& values = smaller.values[d];
+      values.ResetType(inUse[d].Type());
+      int next = 0;
+      for (int p = 0; p < inUse[d].SetSize(); ++p) {
+        int& position = to[d][static_cast<size_t>(p)];
+        if (position < 0) continue;
+        position = next++;
+        if (values.Type() == XUValue::kStrSet) values += inUse[d].StringAt(p);
+        else values += inUse[d].IntegerAt(p);
+      }
+      slots *= next;
+    }
+    smaller.slots.assign(static_cast<size_t>(slots), nullptr);
+    smaller.copied = true;
+    for (int slot = 0; slot < m_Elements.Elements(); ++slot) {
+      VQ_Type* element = m_Elements[slot];
+      if (element == nullptr || goes[static_cast<size_t>(slot)]) continue;
+      int at[kMaxDimensions];
+      positions(slot, at);
+      long long moved = 0;
+      for (int d = 0; d < m_Dimensions; ++d)
+        moved = moved * smaller.values[d].SetSize() + to[d][static_cast<size_t>(at[d])];
+      smaller.slots[static_cast<size_t>(moved)] = element;
+    }
+    // Nothing below throws: the block and its values change together, and
+    // the larger block, given up into `smaller`, goes with the elements
+    // no longer held.
+    PutBackShape(smaller);
+    for (size_t slot = 0; slot < goes.size(); ++slot)
+      if (goes[slot]) delete smaller.slots[slot];
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void VQ_Matrix::KeepShapeForTransaction(bool atEnd) { VQ_AssignmentTransaction::Reshaping(*this, atEnd); }
+
+void VQ_Matrix::CopySlots(Shape& shape) const {
+  shape.slots = m_Elements.CopyOfSlots(shape.count);
+  shape.copied = true;
+}
 
 void VQ_Matrix::KeepShape(Shape& shape) const {
-  shape.slots = m_Elements.CopyOfSlots();
+  shape.count = m_Elements.Elements();
   if (m_IndexValuesOffset == 0) return;
   const auto* inUse = reinterpret_cast<const VQ_SetValue*>(reinterpret_cast<const char*>(this) + m_IndexValuesOffset);
   for (int d = 0; d < m_Dimensions; ++d) shape.values[d] = inUse[d];
 }
 
 void VQ_Matrix::PutBackShape(Shape& shape) noexcept {
-  m_Elements.SwapSlots(shape.slots);
+  if (shape.copied) m_Elements.SwapSlots(shape.slots);
+  else m_Elements.Truncate(shape.count);
   if (m_IndexValuesOffset == 0) return;
   auto* inUse = reinterpret_cast<VQ_SetValue*>(reinterpret_cast<char*>(this) + m_IndexValuesOffset);
   for (int d = 0; d < m_Dimensions; ++d) inUse[d].Swap(shape.values[d]);
@@ -465,7 +561,7 @@ VQ_Type* VQ_BASE_I::FindInRuns(int index) {
   // the block and the run each grow at their end, with no search. The slot
   // first, so that a refusal leaves both as they were.
   if (position == m_Run.size && m_Run.size > 0 && index != INT_MAX) {
-    Reshaping();
+    GrowingAtEnd();
     m_Elements.AddNullEntries(static_cast<int>(m_Run.size), static_cast<int>(m_Run.size), 1);
     m_IndexValues += index;
     return MakeAt(static_cast<int>(m_Run.size++), index);

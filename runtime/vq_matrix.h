@@ -68,10 +68,12 @@ class KYV_API VQ_LongPtrVectorOwnsData {
   // go into every run before its slot position * stride.
   void AddNullEntries(int position, int count, int stride);
   void DestroyAll();
-  // The slots alone, the elements staying with the block: a copy, and an
-  // exchange that neither allocates nor throws.
-  Slots CopyOfSlots() const { return m_Slots; }
+  // The slots alone, the elements staying with the block: a copy of the
+  // first `count`, and an exchange that neither allocates nor throws.
+  Slots CopyOfSlots(int count) const { return Slots(m_Slots.begin(), m_Slots.begin() + count); }
   void SwapSlots(Slots& other) noexcept { m_Slots.swap(other); }
+  // Drops the slots from `count` on, their elements staying with the caller.
+  void Truncate(int count) noexcept { m_Slots.erase(m_Slots.begin() + count, m_Slots.end()); }
 
  private:
   Slots m_Slots;
@@ -130,11 +132,21 @@ class KYV_API VQ_Matrix : public VQ_Type {
   // Destroys an element this array made, and empties its slot where the
   // block still holds it there.
   void RemoveElement(VQ_Type* element, int slot);
+  // Destroys the elements whose index values lie outside the declared index
+  // sets, but those `keep` asks to keep, and gives back the slots of the
+  // values no set or kept element holds. Nothing changes while a dimension
+  // has no set, nor where memory runs out for the smaller block (the block
+  // is as right as before), nor inside a transaction, which may need them.
+  void DropOutsideDeclaredSets(bool (*keep)(VQ_Type& element));
 
   // What a failed transaction puts back of an array whose block it grew:
   // the slots (their elements stay the block's), each dimension's values in
-  // use, and what a derived array keeps beside them.
+  // use, and what a derived array keeps beside them. While the block has
+  // only grown at its end, its first `count` slots are the ones it had and
+  // no copy is kept.
   struct Shape {
+    int count = 0;
+    bool copied = false;
     VQ_LongPtrVectorOwnsData::Slots slots;
     XUValue values[kMaxDimensions];
     bool sparse = false;
@@ -145,7 +157,13 @@ class KYV_API VQ_Matrix : public VQ_Type {
   // Before the block or the values in use change shape: an open transaction
   // keeps the shape they had, once.
   void Reshaping() {
-    if (!TransactionMark()) KeepShapeForTransaction();
+    if (!TransactionMark() || m_ShapeKeptUncopied) KeepShapeForTransaction(false);
+  }
+  // Before the block grows at its end alone, and the values in use with it
+  // (a value per element given one after the other): a copy of the block
+  // for every value would make them cost their square.
+  void GrowingAtEnd() {
+    if (!TransactionMark()) KeepShapeForTransaction(true);
   }
   virtual void KeepShape(Shape& shape) const;
   // Takes the shape back, leaving the one given up in `shape`.
@@ -185,9 +203,12 @@ class KYV_API VQ_Matrix : public VQ_Type {
   std::ptrdiff_t m_IndexValuesOffset = 0;
   PendingIndex m_Pending[kMaxDimensions];
   unsigned m_PendingMask = 0;
+  // The open transaction kept this block's shape without its slots.
+  bool m_ShapeKeptUncopied = false;
 
   friend class VQ_AssignmentTransaction;
-  void KeepShapeForTransaction();
+  void KeepShapeForTransaction(bool atEnd);
+  void CopySlots(Shape& shape) const;
 };
 
 // While one of these lives, a look-up that would make an element outside

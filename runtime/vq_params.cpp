@@ -146,7 +146,10 @@ VQ_AssignmentTransaction::~VQ_AssignmentTransaction() {
   // Every one of them lives: a parameter or array that goes takes itself
   // off the list.
   for (const Saved& entry : ended.saved) entry.param->SetTransactionMark(false);
-  for (const TransactionLog::Reshaped& entry : ended.reshaped) entry.array->SetTransactionMark(false);
+  for (const TransactionLog::Reshaped& entry : ended.reshaped) {
+    entry.array->SetTransactionMark(false);
+    entry.array->m_ShapeKeptUncopied = false;
+  }
   if (m_Committed) return;
   XUValue none;
   for (auto it = ended.saved.rbegin(); it != ended.saved.rend(); ++it)
@@ -167,6 +170,8 @@ VQ_AssignmentTransaction::~VQ_AssignmentTransaction() {
 
 void VQ_AssignmentTransaction::Commit() { m_Committed = true; }
 
+bool VQ_AssignmentTransaction::Open() { return Log().depth > 0; }
+
 void VQ_AssignmentTransaction::Made(VQ_Matrix& array, VQ_Type& element, int slot) {
   TransactionLog& log = Log();
   if (log.depth == 0) return;
@@ -182,16 +187,29 @@ void VQ_AssignmentTransaction::Made(VQ_Matrix& array, VQ_Type& element, int slot
   log.madeElements.Push(&element);
 }
 
-void VQ_AssignmentTransaction::Reshaping(VQ_Matrix& array) {
+void VQ_AssignmentTransaction::Reshaping(VQ_Matrix& array, bool atEnd) {
   TransactionLog& log = Log();
   if (log.depth == 0) return;
+  if (array.TransactionMark()) {
+    // Grown at its end alone so far: its first slots are still the ones it had.
+    for (auto it = log.reshaped.rbegin(); it != log.reshaped.rend(); ++it)
+      if (it->array == &array) {
+        array.CopySlots(it->shape);
+        break;
+      }
+    array.m_ShapeKeptUncopied = false;
+    return;
+  }
   log.reshaped.push_back({&array, {}});
   try {
-    array.KeepShape(log.reshaped.back().shape);
+    VQ_Matrix::Shape& shape = log.reshaped.back().shape;
+    array.KeepShape(shape);
+    if (!atEnd) array.CopySlots(shape);
   } catch (...) {
     log.reshaped.pop_back();
     throw;
   }
+  array.m_ShapeKeptUncopied = atEnd;
   array.SetTransactionMark(true);
 }
 
@@ -213,6 +231,7 @@ void VQ_AssignmentTransaction::Forget(const VQ_Matrix& array) {
   for (size_t i = 0; i < reshaped.size(); ++i)
     if (reshaped[i].array == &array) {
       reshaped[i].array->SetTransactionMark(false);
+      reshaped[i].array->m_ShapeKeptUncopied = false;
       if (i + 1 < reshaped.size()) reshaped[i] = std::move(reshaped.back());
       reshaped.pop_back();
       break;

@@ -123,11 +123,15 @@ class KYV_API VQ_AssignmentTransaction {
   VQ_AssignmentTransaction(const VQ_AssignmentTransaction&) = delete;
   VQ_AssignmentTransaction& operator=(const VQ_AssignmentTransaction&) = delete;
   void Commit();
+  // Whether a transaction is open.
+  static bool Open();
   // An element an array made in its slot.
   static void Made(VQ_Matrix& array, VQ_Type& element, int slot);
   // The array's block is about to change shape; the first time, its shape
-  // is kept, to be put back should the transaction fail.
-  static void Reshaping(VQ_Matrix& array);
+  // is kept, to be put back should the transaction fail. `atEnd`: only by
+  // growing at its end, which keeps no copy of its slots until it changes
+  // otherwise.
+  static void Reshaping(VQ_Matrix& array, bool atEnd = false);
   // The array's elements go away by other means: nothing of it to destroy.
   static void Forget(const VQ_Matrix& array);
   // The default instance a replaceable member made on first use.

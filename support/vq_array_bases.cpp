@@ -152,7 +152,7 @@ VQ_Type* VQ_IndexedArrayBase<Kinds...>::FindSparse(const Index* indices) {
   auto found = m_SlotByKey.find(key);
   int slot = found != m_SlotByKey.end() ? found->second : static_cast<int>(m_SlotByKey.size());
   if (slot == m_Elements.Elements()) {
-    Reshaping();
+    GrowingAtEnd();
     m_Elements.AddNullEntries(slot, slot, 1);  // one more at the end
   }
   m_CurrentOffset = slot;

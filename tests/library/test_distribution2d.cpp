@@ -9,6 +9,7 @@
 #include "support/recording.h"
 #include "support/walk_text.h"
 #include "vq_format.h"
+#include "vq_memory.h"
 #include "vq_walk_2d.h"
 
 namespace {
@@ -375,6 +376,39 @@ TEST(Distribution2D, GridsTheStencilsCannotUseAreRefusedNamingTheAxis) {
   Apply(interior, {{"YDOMAIN.INTERIOR", "0..8"}, {"HIGHESTORDERYDERIVATIVE", "2"}});
   EXPECT_EQ(interior.RunError(), "YDOMAIN.INTERIOR: {0..8} is not {1..7}, the interior nodes the grid gives");
   EXPECT_TRUE(interior.d.State().emitted.empty());
+}
+
+// Run again with either axis's grid shrunk, a distribution holds what one
+// run afresh at the smaller grid holds: its values, its equations, its
+// heap blocks and a slot per node.
+TEST(Distribution2D, ARunAfterAnAxisShrinksGivesBackTheLargerGrid) {
+  for (const char* axis : {"XDOMAIN", "YDOMAIN"}) {
+    const Settings larger = {{"XDOMAIN.MINNODECOUNT", "10"}, {"YDOMAIN.MINNODECOUNT", "6"}};
+    const Settings smaller = {{std::string(axis) + ".MINNODECOUNT", "4"}};
+    long long live = vq_rt::GetHeapStats().liveBlocks;
+    std::vector<std::string> values;
+    std::string walk;
+    long long blocks = 0;
+    {
+      Distribution2DFixture fresh;
+      Apply(fresh, larger);
+      Apply(fresh, smaller);
+      fresh.Run();
+      values = ListedValues(fresh.d);
+      walk = WalkOf(fresh);
+      blocks = vq_rt::GetHeapStats().liveBlocks - live;
+    }
+    live = vq_rt::GetHeapStats().liveBlocks;
+    Distribution2DFixture f;
+    Apply(f, larger);
+    f.Run();
+    Apply(f, smaller);
+    f.Run();
+    EXPECT_EQ(ListedValues(f.d), values) << axis;
+    EXPECT_EQ(WalkOf(f), walk) << axis;
+    EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks - live, blocks) << axis;
+    EXPECT_EQ((*f.d.VALUE).ElementSlots(), (f.Domain(0).ENDNODE.v() + 1) * (f.Domain(1).ENDNODE.v() + 1)) << axis;
+  }
 }
 
 }  // namespace

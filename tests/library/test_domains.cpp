@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <functional>
 
+#include "support/distribution_fixture.h"
 #include "support/recording.h"
 #include "vq_grid_faults.h"
 #include "vq_grid_plan.h"
 #include "vq_inspect.h"
+#include "vq_memory.h"
 #include "vq_methods.h"
 #include "vq_instances.h"
 
@@ -575,6 +577,70 @@ TEST(DomainGrid, ValuesForElementsTheDomainDoesNotHave) {
   EXPECT_THROW(clean.Assign(), VQ_Error);  // after sections 2 and 3 and their nodes were made
   EXPECT_EQ(ElementsHeld(*clean.d.SECTION), 1);
   EXPECT_EQ(ElementsHeld(*clean.d.VALUE), 9);
+}
+
+// A domain run again after an edit that shrinks its grid holds what one run
+// afresh with the edit holds: the values listed and the heap blocks, the
+// larger grid's given back. So does one whose section a path made on three
+// sections, once that section's user value is cleared.
+TEST(DomainGrid, ARunAfterAnEditGivesBackWhatTheSetsNoLongerHold) {
+  using Settings = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* what;
+    Settings first, then;  // before the first run; before the second
+    const char* cleared;   // a user value cleared between them
+    Settings fresh;        // one run of these holds the same
+  };
+  const Case cases[] = {
+      {"100 nodes, then 4", {{"MINNODECOUNT", "100"}}, {{"MINNODECOUNT", "4"}}, nullptr, {{"MINNODECOUNT", "4"}}},
+      {"three sections, then one", {{"NUMSECTIONS", "3"}}, {{"NUMSECTIONS", "1"}}, nullptr, {}},
+      {"a section a path made, its value cleared", {{"NUMSECTIONS", "3"}, {"SECTION(9).NODECOUNT", "5"}}, {},
+       "SECTION(9).NODECOUNT", {{"NUMSECTIONS", "3"}}},
+  };
+  const auto run = [](Domain& g) {
+    try {
+      vq_rt::Driver(*g.model).Run();
+    } catch (const VQ_Error&) {  // the value for SECTION(9) is refused, and everything put back
+    }
+  };
+  for (const Case& c : cases) {
+    long long live = vq_rt::GetHeapStats().liveBlocks;
+    std::vector<std::string> listed;
+    long long blocks = 0;
+    {
+      Domain fresh;
+      for (const auto& [path, value] : c.fresh) fresh.Set(path, value);
+      run(fresh);
+      listed = ListedValues(fresh.d);
+      blocks = vq_rt::GetHeapStats().liveBlocks - live;
+    }
+    live = vq_rt::GetHeapStats().liveBlocks;
+    Domain g;
+    for (const auto& [path, value] : c.first) g.Set(path, value);
+    run(g);
+    if (c.cleared) dynamic_cast<VQ_VarParam&>(vq_rt::ResolvePath(g.d, c.cleared)).ClearUserValue();
+    for (const auto& [path, value] : c.then) g.Set(path, value);
+    run(g);
+    EXPECT_EQ(ListedValues(g.d), listed) << c.what;
+    EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks - live, blocks) << c.what;
+    EXPECT_EQ(ElementsHeld(*g.d.VALUE), g.d.ENDNODE.v() + 1) << c.what;
+  }
+}
+
+// A user value for an element a shrunk grid does not have stays the
+// user's: the run is refused, and once the set grows back the value applies.
+TEST(DomainGrid, AUserValueOutsideAShrunkGridAppliesWhenItGrowsBack) {
+  Domain g;
+  g.Set("NUMSECTIONS", "3");
+  g.Set("SECTION(3).NODECOUNT", "4");
+  vq_rt::Driver(*g.model).Run();
+  EXPECT_EQ(g.d.ENDNODE.v(), 20);
+  g.Set("NUMSECTIONS", "1");
+  EXPECT_THROW(vq_rt::Driver(*g.model).Run(), VQ_Error);
+  g.Set("NUMSECTIONS", "3");
+  vq_rt::Driver(*g.model).Run();
+  EXPECT_TRUE(g.S(3).NODECOUNT.HasUserValue());
+  EXPECT_EQ(g.d.ENDNODE.v(), 20);
 }
 
 // An input no section takes plays no part in the grid, and is not refused.

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/exhaustible_new.h"
 #include "vq_error.h"
+#include "vq_inspect.h"
 #include "vq_matrix.h"
 #include "vq_memory.h"
 #include "vq_params.h"
@@ -139,6 +141,48 @@ TEST(OneIndexArrays, ElementsOutsideTheDeclaredSetAreFound) {
     EXPECT_EQ(std::set<VQ_Type*>(found.begin(), found.end()), expected) << c.what;
     EXPECT_EQ(found.size(), expected.size()) << c.what;
   }
+}
+
+// After a run an array gives back what its set no longer holds, the
+// elements outside it and their slots, but for an element with a user value:
+// that one stays, found where it was, and is there when the set grows back.
+// Inside a transaction, which may need them, nothing goes; nor where memory
+// has run out.
+TEST(OneIndexArrays, ElementsOutsideTheSetGoButThoseWithAUserValue) {
+  DeclaredArray array(VQ_IntSetValue(0, 4));
+  RealArray& values = array.values;
+  std::vector<VQ_Type*> made;
+  for (int index = 0; index <= 9; ++index) made.push_back(values.Find(index));
+  XUValue given;
+  given.SetReal(2.5);
+  static_cast<VQ_REALVARIABLE*>(made[7])->SetUserValue(given);
+  {
+    VQ_AssignmentTransaction open;
+    vq_rt::DropElementsOutsideIndexSets(array.owner);
+    EXPECT_EQ(values.ElementSlots(), 10);
+  }
+  // Without memory to walk the tree, all stays as it was, and the run goes on.
+  exhaustible_new::FailFrom(1);
+  EXPECT_NO_THROW(vq_rt::DropElementsOutsideIndexSets(array.owner));
+  exhaustible_new::Disarm();
+  EXPECT_EQ(values.ElementSlots(), 10);
+  const long long live = vq_rt::GetHeapStats().liveBlocks;
+  vq_rt::DropElementsOutsideIndexSets(array.owner);
+  EXPECT_EQ(live - vq_rt::GetHeapStats().liveBlocks, 4);  // 5, 6, 8 and 9
+  ASSERT_EQ(values.ElementSlots(), 6);
+  const std::vector<int> kept = {0, 1, 2, 3, 4, 7};
+  for (int slot = 0; slot < 6; ++slot) {
+    EXPECT_EQ(values.IndexValues(0)->IntegerAt(slot), kept[static_cast<size_t>(slot)]);
+    EXPECT_EQ(values.ElementAtSlot(slot), made[static_cast<size_t>(kept[static_cast<size_t>(slot)])]);
+  }
+  VQ_Value grown(VQ_IntSetValue(0, 9), 0u, 0u, 1);
+  array.owner.InitialiseInternalIndexSet(array.nodes, &grown, 1);
+  EXPECT_EQ(values.Find(7), made[7]);
+  EXPECT_EQ(static_cast<VQ_REALVARIABLE*>(made[7])->v(), 2.5);
+  vq_rt::DropElementsOutsideIndexSets(array.owner);  // all inside: nothing goes
+  EXPECT_EQ(values.ElementSlots(), 6);
+  EXPECT_NE(values.Find(8), nullptr);
+  EXPECT_EQ(values.ElementSlots(), 7);
 }
 
 // Whatever moves the run of index values (a value below it, above it, one
@@ -340,8 +384,9 @@ TEST(OneIndexArrays, ALaterFailedTransactionPutsBackWhatACommittedOneLeft) {
 }
 
 // Whatever order a failed transaction made elements in (along the slots,
-// against them, apart, or in two arrays by turns, growing a block between
-// elements already made), it takes away exactly those, and no memory stays.
+// against them, apart, past the block's end alone, or in two arrays by
+// turns, growing a block between elements already made), it takes away
+// exactly those, and no memory stays.
 TEST(OneIndexArrays, AFailedTransactionTakesAwayEveryElementItMadeInAnyOrder) {
   struct Case {
     const char* what;
@@ -349,6 +394,7 @@ TEST(OneIndexArrays, AFailedTransactionTakesAwayEveryElementItMadeInAnyOrder) {
   };
   const Case cases[] = {
       {"along the slots", {1, 2, 3, 4, 5, 6}, {}},
+      {"past the end alone", {10, 11, 12}, {}},
       {"against the slots", {6, 5, 4, 3, 2, 1}, {}},
       {"apart and back", {2, 4, 3, 8, 7, 1}, {}},
       {"two arrays by turns", {1, 2, 3, 4}, {1, 2, 3, 4}},

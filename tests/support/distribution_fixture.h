@@ -7,6 +7,7 @@
 
 #include "vq_driver.h"
 #include "vq_evaluator.h"
+#include "vq_format.h"
 #include "vq_render.h"
 #include "vq_inspect.h"
 #include "vq_instances.h"
@@ -39,6 +40,14 @@ inline double RelativeResidual(const vq_rt::ContainerState& state, const Emitted
   double scale = 0.0;
   for (size_t i = 0; i < e.references.size(); ++i) scale += std::fabs(e.partials[i] * e.references[i]->Real());
   return std::fabs(e.residual) / (scale > 0 ? scale : 1.0);
+}
+
+// Every value the runtime lists for an instance, as "PATH = VALUE".
+inline std::vector<std::string> ListedValues(VQ_Container& root) {
+  std::vector<std::string> listed;
+  for (const vq_rt::ValueEntry& entry : vq_rt::CollectValues(root))
+    listed.push_back(entry.path + " = " + vq_rt::FormatValue(entry.value));
+  return listed;
 }
 
 inline VQ_ModelType* NewInstance(VQ_DISTRIBUTION1D*) { return DISTRIBUTION1DFactory(); }
