@@ -1,10 +1,5 @@
 #include "session.h"
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -201,28 +196,24 @@ class Linker {
   std::vector<std::string> m_Inside;  // the types of the instances the walk is in, outermost first
 };
 
-// Whether the loader failed for want of memory rather than for the file:
-// it says so, fails to make the library's descriptor, or cannot open a file
-// that opens (a failed allocation on the way loses its reason).
-bool LoaderOutOfMemory(const std::string& path, const std::string& error) {
-  if (error.find(std::strerror(ENOMEM)) != std::string::npos ||
-      error.find("cannot create shared object descriptor") != std::string::npos)
-    return true;
-#if !defined(_WIN32)
-  if (error == path + ": cannot open shared object file: " + std::strerror(ENOENT)) {
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file >= 0) close(file);
-    return file >= 0;
-  }
-#endif
-  return false;
+// Whether the loader says it failed for want of memory, or failed to make
+// the library's descriptor, which only memory stops.
+bool LoaderOutOfMemory(const std::string& error) {
+  return error.find(std::strerror(ENOMEM)) != std::string::npos ||
+         error.find("cannot create shared object descriptor") != std::string::npos;
 }
 
 void* Load(const std::string& path) {
   std::string error;
   void* library = vq_rt::OpenLibrary(path, error);
+  // An allocation that fails while the loader searches loses its reason (a
+  // file it could not open reads as missing): a second try tells.
+  if (library == nullptr && !LoaderOutOfMemory(error)) {
+    error.clear();
+    library = vq_rt::OpenLibrary(path, error);
+  }
   if (library == nullptr) {
-    if (LoaderOutOfMemory(path, error)) throw std::bad_alloc();
+    if (LoaderOutOfMemory(error)) throw std::bad_alloc();
     // The loader's reason begins with the path as given, which the message
     // already quotes.
     if (error.compare(0, path.size() + 2, path + ": ") == 0) error.erase(0, path.size() + 2);

@@ -183,6 +183,54 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_ADDRESS_SANITIZER() \
+  GTEST_SKIP() << "the address sanitizer serves malloc itself: a preloaded malloc cannot stand in for it"
+#else
+#define SKIP_UNDER_ADDRESS_SANITIZER() (void)0
+#endif
+
+// One failed allocation of the C library's heap, wherever it falls (the
+// loader, the runtime heap's first block, the host's message), ends a run
+// with its own outcome or with "out of memory", never by a signal nor as a
+// refusal of sound input. Every allocation of each run fails in turn: the
+// library and the one it links are loaded, and NODETABLE's first small
+// object is its own element.
+TEST(FailedAllocation, EachEndsTheRunAsItsOwnOutcomeOrOutOfMemory) {
+  SKIP_UNDER_ADDRESS_SANITIZER();
+  struct Case {
+    std::vector<std::string> args;
+    int status;       // without a failure
+    std::string err;  // without a failure
+  } cases[] = {
+      {{"nodetable", "--library", BRANTEL_FAULTY_LIBRARY}, 0, ""},
+      {{"nodetable", "--library", BRANTEL_FAULTY_LIBRARY, "--set", "NODES=2147483647"},
+       2,
+       "vqhost: NODETABLE.VQ_P_SET1: {0..2147483647} is a set of 2147483648 elements, more than the 2147483647 a "
+       "set may hold; it follows from NODETABLE.NODES = 2147483647\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 3 ? " " + c.args.back() : ""));
+    Launch counting{.stdoutPath = "/dev/null",
+                    .environment = {{"LD_PRELOAD", FAILING_MALLOC}, {"BRANTEL_COUNT_ALLOCATIONS", "1"}}};
+    const Result whole = RunHost(c.args, counting);
+    ASSERT_EQ(whole.status, c.status) << whole.err;
+    const std::string tally = "allocations: ";
+    const size_t at = whole.err.rfind(tally);
+    ASSERT_NE(at, std::string::npos) << whole.err;
+    EXPECT_EQ(whole.err.substr(0, at), c.err);
+    const long long allocations = std::atoll(whole.err.c_str() + at + tally.size());
+    ASSERT_GT(allocations, 100);
+    for (long long n = 1; n <= allocations; ++n) {
+      Launch failing{.stdoutPath = "/dev/null",
+                     .environment = {{"LD_PRELOAD", FAILING_MALLOC}, {"BRANTEL_FAIL_ALLOCATION", std::to_string(n)}}};
+      const Result r = RunHost(c.args, failing);
+      if (r.status == 1) EXPECT_EQ(r.err, "vqhost: out of memory\n") << "allocation " << n;
+      else EXPECT_TRUE(r.status == c.status && r.err == c.err) << "allocation " << n << ": " << r.status << " " << r.err;
+    }
+  }
+}
+
 // The loader's own table names the functions a library defines, not those
 // of the libraries it links, nor its data.
 TEST(WallProfile, ItsOwnExportsAreReadFromTheLoadedModule) {

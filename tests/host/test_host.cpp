@@ -420,6 +420,16 @@ TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
       {{"distribution2d", "--set", "DDX=1"},
        "DISTRIBUTION2D.DDX: \"1\" cannot be given to the whole array; DDX takes a value per element, as DDX(i,j)"},
       {{"domain", "--set", "LENGTH=5e-324"}, "DOMAIN.LENGTH: 5e-324 is too small to lay: the spacing it gives is 0.0"},
+      // A real nearer 0 than any is refused as given, not as the 0.0 it reads as.
+      {{"domain", "--set", "LENGTH=1e-400"},
+       "DOMAIN.LENGTH: 1e-400 is too near 0 for a real number, which would hold 0.0; the nearest to 0 is 5e-324"},
+      {{"distribution1d", "--set", "XDOMAIN.SECTION(1).LOCATION= -1e-330"},
+       "XDOMAIN.SECTION(1).LOCATION: -1e-330 is too near 0 for a real number, which would hold 0.0; the nearest to "
+       "0 is 5e-324"},
+      // Zero nodes at least lays a flat axis; fewer is below the bound.
+      {{"domain", "--set", "MINNODECOUNT=-1", "--set", "SPACINGPREFERENCE=5"},
+       "DOMAIN.MINNODECOUNT: -1 is below the lower bound 0"},
+      {{"domain", "--set", "NUMPOLYPOINTS=-1"}, "DOMAIN.NUMPOLYPOINTS: -1 is below the lower bound 0"},
       {{"distribution1d", "--set", "XDOMAIN.SECTION(2).NOSUCH=1"},
        "XDOMAIN.SECTION(2) has no property \"NOSUCH\"; its properties are USERNOTES, COMPONENTLIST, INPUTSIGNAL, "
        "OUTPUTSIGNAL, MINNODECOUNT, LOCATION, SPACINGPREFERENCE, SPACINGUSED, LENGTH, NODECOUNT, BASE, NUMELEMENTS, "

@@ -1,6 +1,6 @@
-// A table of one parameter per node 0..NODES, NODES a parameter of the
-// type's own: a set too large for the runtime comes from the user's value.
-// Its parameters are the first small objects a run makes.
+// A parameter per node 0..NODES, NODES an input of the type's own: a set
+// too large for the runtime comes from the user's value. P(0), made by the
+// frame's non-throwing new, is the first small object of a run.
 #include "vq_module_frame.h"
 
 class VQ_NODETABLE : public VQ_GeneratedLevel<VQ_NODETABLE, VQ_GENERICMODEL> {
@@ -23,7 +23,7 @@ class VQ_NODETABLE : public VQ_GeneratedLevel<VQ_NODETABLE, VQ_GENERICMODEL> {
   void AssignDefaults(int a, int b) {
     brantel::AssignmentStatements put(*this, a, b);
     put.Assign(NODES, 2, 2);
-    for (VQ_IntegerSetIter k(VQ_P_SET1.v()); k.Next();) put.Assign(P(k.v()), 1.0, 3);
+    put.Assign(P(0), 1.0, 3);
   }
   VQ_INTEGERPARAMETER NODES;
   VQ_INTEGERSET VQ_P_SET1;
