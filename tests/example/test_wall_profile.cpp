@@ -130,6 +130,14 @@ const std::string kExampleFolder = [] {
   return path.substr(0, path.rfind('/'));
 }();
 
+// A set past what an int counts, from a user's value of the library's type:
+// the set and the input are named.
+const std::vector<std::string> kOversizedSetRun = {"parametertable", "--library", BRANTEL_FAULTY_LIBRARY, "--set",
+                                                   "NODES=2147483647"};
+const std::string kOversizedSet =
+    "PARAMETERTABLE.VQ_P_SET1: {0..2147483647} is a set of 2147483648 elements, more than the 2147483647 a set may "
+    "hold; it follows from PARAMETERTABLE.NODES = 2147483647";
+
 // Mistakes of a model library's author fail loudly, naming what is wrong: a
 // counting pass whose equations and group-limit records disagree (which
 // would leave equations without references), an emission pass that refers
@@ -171,6 +179,7 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
       {{"misnamed", "--library", BRANTEL_FAULTY_LIBRARY},
        "MISNAMED: MISNAMEDFactory makes an instance whose signature \"Model OTHERNAME\\tV8.4\" names the type "
        "OTHERNAME, not MISNAMED; a type's signature names the type it is exported as"},
+      {kOversizedSetRun, kOversizedSet},
       {{"chain", "--library", BRANTEL_FAULTY_LIBRARY},
        "CHAIN.NEXT refers to a CHAIN, the type of an instance it lies in: an instance made for it would hold the "
        "same reference, without end; the host links references to other types only"},
@@ -194,7 +203,7 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
 // loader, the runtime heap's first block, the host's message), ends a run
 // with its own outcome or with "out of memory", never by a signal nor as a
 // refusal of sound input. Every allocation of each run fails in turn: the
-// library and the one it links are loaded, and NODETABLE's first small
+// library and the one it links are loaded, and PARAMETERTABLE's first small
 // object is its own element.
 TEST(FailedAllocation, EachEndsTheRunAsItsOwnOutcomeOrOutOfMemory) {
   SKIP_UNDER_ADDRESS_SANITIZER();
@@ -203,11 +212,9 @@ TEST(FailedAllocation, EachEndsTheRunAsItsOwnOutcomeOrOutOfMemory) {
     int status;       // without a failure
     std::string err;  // without a failure
   } cases[] = {
-      {{"nodetable", "--library", BRANTEL_FAULTY_LIBRARY}, 0, ""},
-      {{"nodetable", "--library", BRANTEL_FAULTY_LIBRARY, "--set", "NODES=2147483647"},
-       2,
-       "vqhost: NODETABLE.VQ_P_SET1: {0..2147483647} is a set of 2147483648 elements, more than the 2147483647 a "
-       "set may hold; it follows from NODETABLE.NODES = 2147483647\n"},
+      {{"parametertable", "--library", BRANTEL_FAULTY_LIBRARY}, 0, ""},
+      {kOversizedSetRun, 2,
+       "vqhost: " + kOversizedSet + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 3 ? " " + c.args.back() : ""));

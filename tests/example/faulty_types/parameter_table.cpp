@@ -3,10 +3,10 @@
 // frame's non-throwing new, is the first small object of a run.
 #include "vq_module_frame.h"
 
-class VQ_NODETABLE : public VQ_GeneratedLevel<VQ_NODETABLE, VQ_GENERICMODEL> {
+class VQ_PARAMETERTABLE : public VQ_GeneratedLevel<VQ_PARAMETERTABLE, VQ_GENERICMODEL> {
  public:
-  static const char* VQ_ContainerId() { return "Model NODETABLE\tV8.4"; }
-  explicit VQ_NODETABLE(bool bConstruct = true) : NODES(true) {
+  static const char* VQ_ContainerId() { return "Model PARAMETERTABLE\tV8.4"; }
+  explicit VQ_PARAMETERTABLE(bool bConstruct = true) : NODES(true) {
     if (bConstruct) Construct();
   }
   void Construct() {
@@ -30,4 +30,4 @@ class VQ_NODETABLE : public VQ_GeneratedLevel<VQ_NODETABLE, VQ_GENERICMODEL> {
   VQ_ARRAY_I<VQ_REALPARAMETER, VQ_REALPARAMETER> P;
 };
 
-BRANTEL_EXPORT_TYPE(NODETABLE)
+BRANTEL_EXPORT_TYPE(PARAMETERTABLE)
