@@ -937,7 +937,8 @@ TEST(Host, ContradictionsOfTheCountsAreRefusedBeforeTheGridIsLaid) {
 
 // Grids each within a domain's cap but too large together are refused from
 // the counts alone, before any domain lays a node: in 64 MB, whichever
-// domain it is.
+// domain it is, wherever its first section begins. Of two sections of the
+// most node intervals, the first names the input.
 TEST(Host, DistributionsTooLargeAreRefusedBeforeAnyGridIsLaid) {
   SKIP_UNDER_ADDRESS_SANITIZER();
   const std::string tail = " takes the distribution to 90000009 nodes over its domains, more than the 10000001 a "
@@ -949,6 +950,14 @@ TEST(Host, DistributionsTooLargeAreRefusedBeforeAnyGridIsLaid) {
   } cases[] = {
       {{"distribution2d", "--set", "YDOMAIN.MINNODECOUNT=10000000"}, "YDOMAIN.MINNODECOUNT: 10000000" + tail},
       {{"distribution2d", "--set", "XDOMAIN.MINNODECOUNT=10000000"}, "XDOMAIN.MINNODECOUNT: 10000000" + tail},
+      {{"distribution2d", "--set", "XDOMAIN.SECTION(1).LOCATION=-2.5", "--set", "XDOMAIN.SPACINGPREFERENCE=1e-7"},
+       "XDOMAIN.SPACINGPREFERENCE: 1e-07" + tail},
+      {{"distribution2d", "--set", "YDOMAIN.SECTION(1).LOCATION=3", "--set", "YDOMAIN.NUMSECTIONS=2", "--set",
+        "YDOMAIN.SPACINGPREFERENCE=1e-7"},
+       "YDOMAIN.SPACINGPREFERENCE: 1e-07" + tail},
+      {{"distribution2d", "--set", "XDOMAIN.NUMSECTIONS=2", "--set", "XDOMAIN.SECTION(1).NODECOUNT=5000000", "--set",
+        "XDOMAIN.SECTION(2).SPACINGPREFERENCE=1e-7"},
+       "XDOMAIN.SECTION(1).NODECOUNT: 5000000" + tail},
       {{"distribution3d", "--set", "XDOMAIN.SPACINGPREFERENCE=1e-6"},
        "XDOMAIN.SPACINGPREFERENCE: 1e-06 takes the distribution to 81000081 nodes over its domains, more than the "
        "10000001 a distribution may have: beside the 81 nodes of the others its domain may have at most 123455 node "
