@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kyvexp.h"
+#include "support/address_sanitizer.h"
 #include "support/own_allocators.h"
 #include "support/run_host.h"
 #include "vq_driver.h"
@@ -192,7 +193,7 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(BRANTEL_ADDRESS_SANITIZER)
 #define SKIP_UNDER_ADDRESS_SANITIZER() \
   GTEST_SKIP() << "the address sanitizer serves malloc itself: a preloaded malloc cannot stand in for it"
 #else

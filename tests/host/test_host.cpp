@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/address_sanitizer.h"
 #include "support/run_host.h"
 
 namespace {
@@ -822,13 +823,7 @@ const std::vector<std::string> kMidSizeGrid = {"distribution3d", "--set", "XDOMA
                                                "YDOMAIN.SPACINGPREFERENCE=0.02", "--set",
                                                "ZDOMAIN.SPACINGPREFERENCE=0.02"};
 
-// g++ and clang tell an address-sanitized build each in their own way.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRANTEL_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(BRANTEL_ADDRESS_SANITIZER)
+#if defined(BRANTEL_ADDRESS_SANITIZER)
 #define SKIP_UNDER_ADDRESS_SANITIZER() \
   GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here allows"
 #else
