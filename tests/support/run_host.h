@@ -27,7 +27,7 @@ struct Launch {
   bool closeAfterFirstRead = false;  // the reader goes away early, while the host still writes
   rlim_t fileSize = RLIM_INFINITY;   // the largest file the host may write (`ulimit -f`), in bytes
   const char* directory = nullptr;   // the working directory, when not the test's own
-  std::vector<std::pair<std::string, std::string>> environment;  // variables set for the host alone
+  std::vector<std::pair<std::string, std::string>> environment{};  // variables set for the host alone
 };
 
 inline Result RunHost(const std::vector<std::string>& args, const Launch& launch = {}) {
