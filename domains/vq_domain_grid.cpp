@@ -48,6 +48,9 @@ void VQ_DOMAIN::CheckAssignments(int, int) {
   // one beyond any grid is refused before anything is sized by it.
   if (ENDNODE.HasUserValue() && ENDNODE.v() > kMaxEndNode)
     ENDNODE.Refuse(static_cast<long long>(ENDNODE.v()), "is " BRANTEL_CAP);
+  // Zero is a minimum: a section then takes what its spacing gives.
+  if (MINNODECOUNT.HasUserValue() && MINNODECOUNT.v() < 0)
+    MINNODECOUNT.Refuse(static_cast<long long>(MINNODECOUNT.v()), "is below the lower bound 0");
   const double length = Effective(*LENGTH, 1.0);
   if (!Positive(length)) (*LENGTH).Refuse(length, "must be finite and greater than 0");
   const double spacing = Effective(*SPACINGPREFERENCE, (length * 0.125) / sections);

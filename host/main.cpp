@@ -29,8 +29,15 @@ void Run(const vqhost::Options& options, vqhost::Output& out) {
 // One line on stderr; what was already written of the report is marked as
 // incomplete, so that nobody takes it for a whole one.
 int Fail(int status, const char* message, bool incomplete) {
-  std::fprintf(stderr, "vqhost: %s%s\n", vq_rt::OneLine(message).c_str(), incomplete ? " (the report on standard output is incomplete)" : "");
-  return status;
+  const char* const tail = incomplete ? " (the report on standard output is incomplete)" : "";
+  try {
+    std::fprintf(stderr, "vqhost: %s%s\n", vq_rt::OneLine(message).c_str(), tail);
+    return status;
+  } catch (const std::bad_alloc&) {
+    // No memory left to escape the message with: what ended the run now is memory.
+    std::fprintf(stderr, "vqhost: out of memory%s\n", tail);
+    return 1;
+  }
 }
 
 }  // namespace

@@ -22,7 +22,10 @@
 // With *kind 4 it also writes, for each of the *derivativeCount entries i,
 // the derivative of output derivativeRows[i] with respect to input value
 // derivativeCols[i] (both 1 upwards; input values numbered x, XA..., YA...,
-// N). *failure becomes 0, or 1 when the table is unusable (N < 2, N larger
+// N). At x exactly on a table point the derivatives are those of the
+// segment that starts there, [XA(k), XA(k+1)] (the right-hand ones, where y
+// has a kink); at the last point XA(N), which starts none, those of the last
+// segment. *failure becomes 0, or 1 when the table is unusable (N < 2, N larger
 // than an array, abscissae not strictly increasing); outputs are then left
 // as they were.
 DORNVALE_API void INTERP(int* kind, double* inputs, int* inputDims, double* outputs, int* outputDims,

@@ -14,7 +14,8 @@ bool UsableTable(const double* xa, int n, int na, int nb) {
 }
 
 // The segment [xa[k], xa[k+1]] that holds x, the first or last one when x
-// lies outside the table.
+// lies outside the table; at a table point, the segment that starts there
+// (the last one at the last point).
 int SegmentOf(const double* xa, int n, double x) {
   int lo = 0, hi = n - 2;
   while (lo < hi) {

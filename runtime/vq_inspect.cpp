@@ -177,6 +177,14 @@ bool ParseReal(const std::string& text, double& out) {
 
 namespace {
 
+// A number nearer 0 than the smallest double reads as 0.0, which is not the
+// number the user gave.
+bool UnderflowsToZero(const std::string& text) {
+  errno = 0;
+  const double value = std::strtod(Trim(text).c_str(), nullptr);
+  return value == 0.0 && errno == ERANGE;
+}
+
 std::vector<std::string> SplitList(const std::string& text) {
   std::vector<std::string> items;
   if (Trim(text).empty()) return items;
@@ -366,6 +374,9 @@ void SetUserValueFromText(VQ_Containable& target, const std::string& /*path*/, c
     case XUValue::kReal: {
       double parsed = 0.0;
       if (!ParseReal(text, parsed)) Raise("%s: \"%s\" is not a finite real number", path, UserText(text).c_str());
+      if (UnderflowsToZero(text))
+        Raise("%s: %s is too near 0 for a real number, which would hold 0.0; the nearest to 0 is 5e-324", path,
+              UserText(Trim(text), false).c_str());
       value.SetReal(parsed);
       break;
     }

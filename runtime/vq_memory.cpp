@@ -137,11 +137,10 @@ PoolLock g_poolLock;
 // Pooled blocks handed out and given back, counted under g_poolLock.
 long long g_pooledAllocations = 0;
 long long g_pooledFrees = 0;
-// Never destroyed: blocks may come back while other modules' statics go.
-SizeClass* Classes() {
-  static SizeClass* const classes = new SizeClass[kClasses];
-  return classes;
-}
+// Constant-initialised, so taking the first block allocates nothing, and
+// never destroyed: blocks may come back while other modules' statics go.
+constinit SizeClass g_classes[kClasses];
+SizeClass* Classes() { return g_classes; }
 
 // The slabs lie side by side in one reserved range, so an address gives its
 // slab by subtraction and a shift.

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "kyvexp.h"
+#include "support/address_sanitizer.h"
 #include "support/own_allocators.h"
 #include "support/run_host.h"
 #include "vq_driver.h"
@@ -138,6 +139,14 @@ const std::string kExampleFolder = [] {
   return path.substr(0, path.rfind('/'));
 }();
 
+// A set past what an int counts, from a user's value of the library's type:
+// the set and the input are named.
+const std::vector<std::string> kOversizedSetRun = {"parametertable", "--library", BRANTEL_FAULTY_LIBRARY, "--set",
+                                                   "NODES=2147483647"};
+const std::string kOversizedSet =
+    "PARAMETERTABLE.VQ_P_SET1: {0..2147483647} is a set of 2147483648 elements, more than the 2147483647 a set may "
+    "hold; it follows from PARAMETERTABLE.NODES = 2147483647";
+
 // Mistakes of a model library's author fail loudly, in one line that begins
 // with what is wrong, and never with a signal: a counting pass whose
 // equations and group-limit records disagree (which would leave equations
@@ -188,6 +197,7 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
       {{"misnamed", "--library", BRANTEL_FAULTY_LIBRARY},
        "MISNAMED: MISNAMEDFactory makes an instance whose signature \"Model OTHERNAME\\tV8.4\" names the type "
        "OTHERNAME, not MISNAMED; a type's signature names the type it is exported as"},
+      {kOversizedSetRun, kOversizedSet},
       {{"chain", "--library", BRANTEL_FAULTY_LIBRARY},
        "CHAIN.NEXT refers to a CHAIN, the type of an instance it lies in: an instance made for it would hold the "
        "same reference, without end; the host links references to other types only"},
@@ -284,6 +294,52 @@ TEST(WallProfile, MemoryRunOutWhileALibraryIsLoadedIsOutOfMemory) {
   ASSERT_TRUE(WIFEXITED(status));
   // 1: refused as a library that cannot be loaded; 2: loaded after all.
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+#if defined(BRANTEL_ADDRESS_SANITIZER)
+#define SKIP_UNDER_ADDRESS_SANITIZER() \
+  GTEST_SKIP() << "the address sanitizer serves malloc itself: a preloaded malloc cannot stand in for it"
+#else
+#define SKIP_UNDER_ADDRESS_SANITIZER() (void)0
+#endif
+
+// One failed allocation of the C library's heap, wherever it falls (the
+// loader, the runtime heap's first block, the host's message), ends a run
+// with its own outcome or with "out of memory", never by a signal nor as a
+// refusal of sound input. Every allocation of each run fails in turn: the
+// library and the one it links are loaded, and PARAMETERTABLE's first small
+// object is its own element.
+TEST(FailedAllocation, EachEndsTheRunAsItsOwnOutcomeOrOutOfMemory) {
+  SKIP_UNDER_ADDRESS_SANITIZER();
+  struct Case {
+    std::vector<std::string> args;
+    int status;       // without a failure
+    std::string err;  // without a failure
+  } cases[] = {
+      {{"parametertable", "--library", BRANTEL_FAULTY_LIBRARY}, 0, ""},
+      {kOversizedSetRun, 2,
+       "vqhost: " + kOversizedSet + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 3 ? " " + c.args.back() : ""));
+    Launch counting{.stdoutPath = "/dev/null",
+                    .environment = {{"LD_PRELOAD", FAILING_MALLOC}, {"BRANTEL_COUNT_ALLOCATIONS", "1"}}};
+    const Result whole = RunHost(c.args, counting);
+    ASSERT_EQ(whole.status, c.status) << whole.err;
+    const std::string tally = "allocations: ";
+    const size_t at = whole.err.rfind(tally);
+    ASSERT_NE(at, std::string::npos) << whole.err;
+    EXPECT_EQ(whole.err.substr(0, at), c.err);
+    const long long allocations = std::atoll(whole.err.c_str() + at + tally.size());
+    ASSERT_GT(allocations, 100);
+    for (long long n = 1; n <= allocations; ++n) {
+      Launch failing{.stdoutPath = "/dev/null",
+                     .environment = {{"LD_PRELOAD", FAILING_MALLOC}, {"BRANTEL_FAIL_ALLOCATION", std::to_string(n)}}};
+      const Result r = RunHost(c.args, failing);
+      if (r.status == 1) EXPECT_EQ(r.err, "vqhost: out of memory\n") << "allocation " << n;
+      else EXPECT_TRUE(r.status == c.status && r.err == c.err) << "allocation " << n << ": " << r.status << " " << r.err;
+    }
+  }
 }
 
 // The loader's own table names the functions a library defines, not those

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/address_sanitizer.h"
 #include "support/run_host.h"
 
 namespace {
@@ -420,6 +421,16 @@ TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
       {{"distribution2d", "--set", "DDX=1"},
        "DISTRIBUTION2D.DDX: \"1\" cannot be given to the whole array; DDX takes a value per element, as DDX(i,j)"},
       {{"domain", "--set", "LENGTH=5e-324"}, "DOMAIN.LENGTH: 5e-324 is too small to lay: the spacing it gives is 0.0"},
+      // A real nearer 0 than any is refused as given, not as the 0.0 it reads as.
+      {{"domain", "--set", "LENGTH=1e-400"},
+       "DOMAIN.LENGTH: 1e-400 is too near 0 for a real number, which would hold 0.0; the nearest to 0 is 5e-324"},
+      {{"distribution1d", "--set", "XDOMAIN.SECTION(1).LOCATION= -1e-330"},
+       "XDOMAIN.SECTION(1).LOCATION: -1e-330 is too near 0 for a real number, which would hold 0.0; the nearest to "
+       "0 is 5e-324"},
+      // Zero nodes at least lays a flat axis; fewer is below the bound.
+      {{"domain", "--set", "MINNODECOUNT=-1", "--set", "SPACINGPREFERENCE=5"},
+       "DOMAIN.MINNODECOUNT: -1 is below the lower bound 0"},
+      {{"domain", "--set", "NUMPOLYPOINTS=-1"}, "DOMAIN.NUMPOLYPOINTS: -1 is below the lower bound 0"},
       {{"distribution1d", "--set", "XDOMAIN.SECTION(2).NOSUCH=1"},
        "XDOMAIN.SECTION(2) has no property \"NOSUCH\"; its properties are USERNOTES, COMPONENTLIST, INPUTSIGNAL, "
        "OUTPUTSIGNAL, MINNODECOUNT, LOCATION, SPACINGPREFERENCE, SPACINGUSED, LENGTH, NODECOUNT, BASE, NUMELEMENTS, "
@@ -812,13 +823,7 @@ const std::vector<std::string> kMidSizeGrid = {"distribution3d", "--set", "XDOMA
                                                "YDOMAIN.SPACINGPREFERENCE=0.02", "--set",
                                                "ZDOMAIN.SPACINGPREFERENCE=0.02"};
 
-// g++ and clang tell an address-sanitized build each in their own way.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRANTEL_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(BRANTEL_ADDRESS_SANITIZER)
+#if defined(BRANTEL_ADDRESS_SANITIZER)
 #define SKIP_UNDER_ADDRESS_SANITIZER() \
   GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here allows"
 #else
@@ -927,7 +932,8 @@ TEST(Host, ContradictionsOfTheCountsAreRefusedBeforeTheGridIsLaid) {
 
 // Grids each within a domain's cap but too large together are refused from
 // the counts alone, before any domain lays a node: in 64 MB, whichever
-// domain it is.
+// domain it is, wherever its first section begins. Of two sections of the
+// most node intervals, the first names the input.
 TEST(Host, DistributionsTooLargeAreRefusedBeforeAnyGridIsLaid) {
   SKIP_UNDER_ADDRESS_SANITIZER();
   const std::string tail = " takes the distribution to 90000009 nodes over its domains, more than the 10000001 a "
@@ -939,6 +945,14 @@ TEST(Host, DistributionsTooLargeAreRefusedBeforeAnyGridIsLaid) {
   } cases[] = {
       {{"distribution2d", "--set", "YDOMAIN.MINNODECOUNT=10000000"}, "YDOMAIN.MINNODECOUNT: 10000000" + tail},
       {{"distribution2d", "--set", "XDOMAIN.MINNODECOUNT=10000000"}, "XDOMAIN.MINNODECOUNT: 10000000" + tail},
+      {{"distribution2d", "--set", "XDOMAIN.SECTION(1).LOCATION=-2.5", "--set", "XDOMAIN.SPACINGPREFERENCE=1e-7"},
+       "XDOMAIN.SPACINGPREFERENCE: 1e-07" + tail},
+      {{"distribution2d", "--set", "YDOMAIN.SECTION(1).LOCATION=3", "--set", "YDOMAIN.NUMSECTIONS=2", "--set",
+        "YDOMAIN.SPACINGPREFERENCE=1e-7"},
+       "YDOMAIN.SPACINGPREFERENCE: 1e-07" + tail},
+      {{"distribution2d", "--set", "XDOMAIN.NUMSECTIONS=2", "--set", "XDOMAIN.SECTION(1).NODECOUNT=5000000", "--set",
+        "XDOMAIN.SECTION(2).SPACINGPREFERENCE=1e-7"},
+       "XDOMAIN.SECTION(1).NODECOUNT: 5000000" + tail},
       {{"distribution3d", "--set", "XDOMAIN.SPACINGPREFERENCE=1e-6"},
        "XDOMAIN.SPACINGPREFERENCE: 1e-06 takes the distribution to 81000081 nodes over its domains, more than the "
        "10000001 a distribution may have: beside the 81 nodes of the others its domain may have at most 123455 node "

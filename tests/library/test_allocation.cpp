@@ -67,6 +67,26 @@ TEST(Allocation, ARefusalCanWaitForTheKthAllocation) {
   EXPECT_EQ(std::count(made.begin(), made.end(), nullptr), 1);
 }
 
+// Blocks given back in older slabs, here and there, serve the next ones:
+// as many made again as were freed take no memory more. Every third block of
+// several slabs goes, so that no slab empties and none is released.
+TEST(Allocation, BlocksFreedInOlderSlabsAreMadeAgainWithoutGrowing) {
+  constexpr int kBlocks = 150000;  // of 48 bytes: three slabs and more
+  std::vector<void*> blocks(kBlocks);
+  const long long start = vq_rt::GetHeapStats().mappedBytes;
+  for (void*& block : blocks) ASSERT_NE(block = vq_rt::AllocateObject(48), nullptr);
+  const long long full = vq_rt::GetHeapStats().mappedBytes;
+  if (full == start) {
+    for (void* block : blocks) MyFree(block);
+    GTEST_SKIP() << "this build keeps no slabs: small blocks come from the C library's heap";
+  }
+  for (int i = 0; i < kBlocks; i += 3) MyFree(blocks[static_cast<size_t>(i)]);
+  EXPECT_EQ(vq_rt::GetHeapStats().mappedBytes, full);
+  for (int i = 0; i < kBlocks; i += 3) ASSERT_NE(blocks[static_cast<size_t>(i)] = vq_rt::AllocateObject(48), nullptr);
+  EXPECT_EQ(vq_rt::GetHeapStats().mappedBytes, full);
+  for (void* block : blocks) MyFree(block);
+}
+
 TEST(Allocation, TheHostsAndTheRuntimesOwnAllocationsStayOffTheRuntimeHeap) {
   vq_rt::HeapStats before = vq_rt::GetHeapStats();
   {

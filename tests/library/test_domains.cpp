@@ -726,7 +726,9 @@ TEST(DomainGrid, ChangingTheMethodGivesTheNewMethodsGrid) {
 
 // The grid a domain's inputs give, told before the domain lays it, is the
 // grid it lays: the same end node and the same input answering for it, for
-// every method, before the first pass and after a pass with other inputs.
+// every method, before the first pass and after a pass with other inputs,
+// wherever section 1 begins; of sections that tie on node intervals, the
+// first answers.
 // Where a method's default still stands from another method, or an input
 // the domain refuses, nothing is told.
 TEST(DomainGrid, ThePlannedGridIsTheGridLaid) {
@@ -739,6 +741,9 @@ TEST(DomainGrid, ThePlannedGridIsTheGridLaid) {
       {{"NUMSECTIONS", "3"}, {"SECTION(2).NODECOUNT", "24"}},
       {{"NUMSECTIONS", "3"}, {"SECTION(2).LOCATION", "0.5"}, {"SECTION(3).SPACINGPREFERENCE", "0.02"}},
       {{"LENGTH", "2.5"}, {"NUMSECTIONS", "4"}, {"SECTION(1).LOCATION", "-1.25"}, {"SECTION(4).NODECOUNT", "12"}},
+      {{"LENGTH", "2.0"}, {"NUMSECTIONS", "2"}, {"SECTION(1).LOCATION", "-3.0"}},
+      {{"NUMSECTIONS", "3"}, {"SECTION(1).LOCATION", "0.75"}, {"SECTION(3).SPACINGPREFERENCE", "0.02"}},
+      {{"NUMSECTIONS", "2"}, {"SECTION(1).NODECOUNT", "24"}, {"SECTION(2).SPACINGPREFERENCE", "0.0208333"}},
       {{"NUMSECTIONS", "2"}, {"SECTION(1).NODECOUNT", "12"}, {"SECTION(2).NODECOUNT", "36"}, {"ENDNODE", "48"}},
   };
   for (const char* method : brantel::kMethodNames)

@@ -474,6 +474,33 @@ TEST_F(InterpTest, ResidualAndJacobianMatchTheRoutineAndFiniteDifferences) {
   }
 }
 
+// At x on a table point the value is the point's ordinate, and the
+// derivatives are those of the segment that starts there, the last
+// segment's at the last point: the whole row, by hand, for kXs and kYs
+// (slopes 2, -0.5 and 4).
+TEST_F(InterpTest, OnATablePointTheSegmentStartingThereGivesTheDerivatives) {
+  struct Case {
+    double x;
+    int segment;
+    double slope;
+  } cases[] = {{0.0, 0, 2.0}, {1.0, 1, -0.5}, {3.0, 2, 4.0}, {4.0, 2, 4.0}};
+  const size_t na = kXs.size();
+  for (const Case& c : cases) {
+    const Direct direct = CallInterp(kXs, kYs, 4, c.x);
+    ASSERT_EQ(direct.failure, 0) << c.x;
+    const auto k = static_cast<size_t>(c.segment);
+    const double t = (c.x - kXs[k]) / (kXs[k + 1] - kXs[k]);  // 0, or 1 at the last point
+    EXPECT_EQ(direct.y, kYs[k] + t * (kYs[k + 1] - kYs[k])) << c.x;
+    std::vector<double> row(2 + na + kYs.size(), 0.0);
+    row[0] = c.slope;
+    row[1 + k] = c.slope * (t - 1.0);
+    row[2 + k] = -c.slope * t;
+    row[1 + na + k] = 1.0 - t;
+    row[2 + na + k] = t;
+    EXPECT_EQ(direct.derivatives, row) << c.x;
+  }
+}
+
 TEST_F(InterpTest, AByValueInputKeepsItsDerivativeColumn) {
   Caller caller(kXs, kYs, 4, 2.0);
   caller.xByValue = true;

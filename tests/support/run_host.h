@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/exec_host.h"
@@ -25,6 +27,7 @@ struct Launch {
   bool closeAfterFirstRead = false;  // the reader goes away early, while the host still writes
   rlim_t fileSize = RLIM_INFINITY;   // the largest file the host may write (`ulimit -f`), in bytes
   const char* directory = nullptr;   // the working directory, when not the test's own
+  std::vector<std::pair<std::string, std::string>> environment{};  // variables set for the host alone
 };
 
 inline Result RunHost(const std::vector<std::string>& args, const Launch& launch = {}) {
@@ -41,6 +44,8 @@ inline Result RunHost(const std::vector<std::string>& args, const Launch& launch
     }
     dup2(errPipe[1], 2);
     if (launch.directory != nullptr && chdir(launch.directory) != 0) _exit(126);
+    for (const auto& [name, value] : launch.environment)
+      if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(126);
     close(outPipe[0]);
     close(errPipe[0]);
     // As a shell starts a program: SIGPIPE kills unless the program itself
