@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "escape.h"
@@ -323,9 +324,13 @@ bool RefersToUnregistered(const vq_rt::Stream& stream, size_t first, size_t end)
 // reported under a name the variable does not have. The report reads every
 // reference anyway; this reads them once before it, where a refusal still
 // leaves the report unwritten: each model's stream whole, and its equations
-// one by one only where it holds such a reference.
-void RefuseUnregisteredReferences(const vq_rt::Driver& driver) {
+// one by one only where it holds such a reference. The models of the
+// library's own types are passed over: their tests pair every reference
+// with a registered array, and on a large grid their streams are most of
+// the run's. `own` is the module of those types.
+void RefuseUnregisteredReferences(const vq_rt::Driver& driver, const void* own) {
   for (VQ_ModelType* model : driver.Models()) {
+    if (own != nullptr && vq_rt::ModuleOf(&typeid(*model)) == own) continue;
     const vq_rt::ContainerState& state = model->State();
     if (!RefersToUnregistered(state.stream, 0, state.stream.Size())) continue;
     for (size_t k = 0; k < state.emitted.size(); ++k) {
@@ -336,6 +341,13 @@ void RefuseUnregisteredReferences(const vq_rt::Driver& driver) {
                      model->DisplayName().c_str(), state.EquationName(equation), k + 1);
     }
   }
+}
+
+// The module of the library's own types, which a model library links;
+// null where the loader cannot tell.
+const void* OwnTypesModule(void* library) {
+  void* factory = vq_rt::FindFunction(library, (std::string(kDefaultType) + "Factory").c_str());
+  return factory != nullptr ? vq_rt::ModuleOf(factory) : nullptr;
 }
 
 }  // namespace
@@ -356,7 +368,7 @@ Session::Session(const Options& options) {
   });
   m_Driver = std::make_unique<vq_rt::Driver>(*m_Root);
   m_Frames = RunRecordingFrames(*m_Driver, *m_Root);
-  RefuseUnregisteredReferences(*m_Driver);
+  RefuseUnregisteredReferences(*m_Driver, OwnTypesModule(library));
 }
 
 Session::~Session() = default;

@@ -145,6 +145,14 @@ std::string ModuleDirectory(const void* address) {
   return DirectoryOf(std::string(file, length));
 }
 
+const void* ModuleOf(const void* address) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          static_cast<const char*>(address), &module))
+    return nullptr;
+  return module;
+}
+
 std::string LibraryFileName(const std::string& name) { return name + ".dll"; }
 
 #else
@@ -267,6 +275,11 @@ std::string ModuleDirectory(const void* address) {
   Dl_info info{};
   if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return "";
   return DirectoryOf(info.dli_fname);
+}
+
+const void* ModuleOf(const void* address) {
+  Dl_info info{};
+  return dladdr(address, &info) != 0 ? info.dli_fbase : nullptr;
 }
 
 std::string LibraryFileName(const std::string& name) { return "lib" + name + ".so"; }

@@ -28,6 +28,9 @@ KYV_API std::vector<std::string> ExportedFunctions(void* library);
 // The directory of the module (program or library) that holds `address`;
 // empty when the loader cannot tell.
 KYV_API std::string ModuleDirectory(const void* address);
+// The module (program or library) that holds `address`, as an identity to
+// compare; null when the loader cannot tell.
+KYV_API const void* ModuleOf(const void* address);
 // The directory the runtime itself was loaded from: the libraries of one
 // installation lie beside each other, in the build tree as when installed.
 KYV_API std::string RuntimeDirectory();
