@@ -1,10 +1,7 @@
 #include "session.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <new>
 #include <typeinfo>
 #include <unordered_set>
 
@@ -247,13 +244,6 @@ class Linker {
   std::vector<std::string> m_Inside;  // the types of the instances the walk is in, outermost first
 };
 
-// Whether the loader says it failed for want of memory, or failed to make
-// the library's descriptor, which only memory stops.
-bool LoaderOutOfMemory(const std::string& error) {
-  return error.find(std::strerror(ENOMEM)) != std::string::npos ||
-         error.find("cannot create shared object descriptor") != std::string::npos;
-}
-
 void* Load(const std::string& path) {
   // The loader would wait on a FIFO for ever and reads a device for what it
   // gives: only a regular file is loaded. A bare name is the loader's to
@@ -265,14 +255,7 @@ void* Load(const std::string& path) {
     throw VQ_Error("cannot load the model library " + QuotedPath(path) + ": it is not a regular file");
   std::string error;
   void* library = vq_rt::OpenLibrary(path, error);
-  // An allocation that fails while the loader searches loses its reason (a
-  // file it could not open reads as missing): a second try tells.
-  if (library == nullptr && !LoaderOutOfMemory(error)) {
-    error.clear();
-    library = vq_rt::OpenLibrary(path, error);
-  }
   if (library == nullptr) {
-    if (LoaderOutOfMemory(error)) throw std::bad_alloc();
     // The loader's reason begins with the path as given, which the message
     // already quotes.
     if (error.compare(0, path.size() + 2, path + ": ") == 0) error.erase(0, path.size() + 2);

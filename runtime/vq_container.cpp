@@ -76,12 +76,6 @@ long VQ_Container::ExecuteAssignments(int a, int b) {
 }
 
 namespace {
-long long IntSetSize(const XUValue& set) {
-  long long size = 0;
-  for (int r = 0; r < set.RunCount(); ++r) size += static_cast<long long>(set.RunHigh(r)) - set.RunLow(r) + 1;
-  return size;
-}
-
 // A set of more elements than an int counts, refused before it is stored:
 // its bounds come from an input, most often an integer of the set's owner
 // that the user gave, named where one is a bound.
@@ -96,13 +90,13 @@ long long IntSetSize(const XUValue& set) {
         input = "; it follows from " + param->DisplayName() + " = " + std::to_string(param->v());
   }
   vq_rt::Raise("%s: %s is a set of %lld elements, more than the %d a set may hold%s", set.DisplayName().c_str(),
-               vq_rt::FormatValue(value).c_str(), IntSetSize(value), INT_MAX, input.c_str());
+               vq_rt::FormatValue(value).c_str(), value.SizeLL(), INT_MAX, input.c_str());
 }
 }  // namespace
 
 void VQ_Container::InitialiseInternalIndexSet(VQ_Set& set, VQ_Value* value, int pass) {
   if (value == nullptr) vq_rt::Raise("%s: index set given no value", set.DisplayName().c_str());
-  if (value->Value().Type() == XUValue::kIntSet && IntSetSize(value->Value()) > INT_MAX)
+  if (value->Value().Type() == XUValue::kIntSet && value->Value().SizeLL() > INT_MAX)
     RefuseOversizedSet(*this, set, value->Value());
   set.StoreAssigned(*value);
   if (vq_rt::Recording(vq_rt::EventKind::InitialiseInternalIndexSet))

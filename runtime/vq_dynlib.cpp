@@ -1,5 +1,7 @@
 #include "vq_dynlib.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 #if defined(_WIN32)
@@ -12,7 +14,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <iterator>
 #endif
@@ -62,7 +63,8 @@ std::string LastErrorText() {
 
 }  // namespace
 
-void* OpenLibrary(const std::string& path, std::string& error) {
+// One try of the loader; std::bad_alloc where it ran out of memory.
+static void* OpenOnce(const std::string& path, std::string& error) {
   // The altered search order finds the library's own dependencies beside
   // it; it wants backslashes.
   std::string native = path;
@@ -181,7 +183,9 @@ bool OutOfMemory(const std::string& path, const std::string& reason) {
 }
 }  // namespace
 
-void* OpenLibrary(const std::string& path, std::string& error) {
+// One try of the loader; std::bad_alloc where a mapping failed for want of
+// memory.
+static void* OpenOnce(const std::string& path, std::string& error) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* why = dlerror();
@@ -285,5 +289,26 @@ const void* ModuleOf(const void* address) {
 std::string LibraryFileName(const std::string& name) { return "lib" + name + ".so"; }
 
 #endif
+
+namespace {
+// Whether the loader says it failed for want of memory, or failed to make
+// the library's descriptor, which only memory stops.
+bool SaysOutOfMemory(const std::string& error) {
+  return error.find(std::strerror(ENOMEM)) != std::string::npos ||
+         error.find("cannot create shared object descriptor") != std::string::npos;
+}
+}  // namespace
+
+void* OpenLibrary(const std::string& path, std::string& error) {
+  void* library = OpenOnce(path, error);
+  // An allocation that fails while the loader searches loses its reason (a
+  // file it could not open reads as missing): a second try tells.
+  if (library == nullptr && !SaysOutOfMemory(error)) {
+    error.clear();
+    library = OpenOnce(path, error);
+  }
+  if (library == nullptr && SaysOutOfMemory(error)) throw std::bad_alloc();
+  return library;
+}
 
 }  // namespace vq_rt

@@ -440,10 +440,7 @@ VQ_VarParam* PlainParameter(VQ_Containable& object) {
   const std::type_info& seen = typeid(object);
   if (&seen != type) {
     auto* param = dynamic_cast<VQ_VarParam*>(&object);
-    const bool plain = param != nullptr && dynamic_cast<VQ_Container*>(&object) == nullptr &&
-                       dynamic_cast<VQ_Matrix*>(&object) == nullptr &&
-                       dynamic_cast<VQ_VirtualBase*>(&object) == nullptr &&
-                       dynamic_cast<VQ_ExternalBase*>(&object) == nullptr;
+    const bool plain = param != nullptr && !HoldsOthers(object);
     offset = plain ? reinterpret_cast<char*>(param) - reinterpret_cast<char*>(&object) : -1;
     type = &seen;
   }

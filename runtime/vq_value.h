@@ -70,6 +70,8 @@ class KYV_API XUValue {
   void SetAddAtOffset(int value, int position);
   void SetAddAtOffset(const char* value, int position);
   int SetSize() const;
+  // The count of a set of any size, which SetSize refuses past an int.
+  long long SizeLL() const;
   int IntegerAt(int position) const;
   const char* StringAt(int position) const;
 
@@ -215,7 +217,6 @@ class KYV_API XUValue {
   void RequireStrSet(const char* operation);
   // Recounts the elements before each run from run `from` on.
   void Reindex(size_t from);
-  long long SizeLL() const;
   int FindStr(const char* value, bool& found) const;
 
   unsigned short m_Type;
