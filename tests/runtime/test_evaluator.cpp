@@ -12,6 +12,7 @@
 #include "vq_evaluator.h"
 #include "vq_memory.h"
 #include "vq_render.h"
+#include "support/error_of.h"
 
 namespace {
 
@@ -25,23 +26,6 @@ std::vector<vq_rt::StreamToken> TokensOf(const Stream& s) {
   return tokens;
 }
 
-// Counts the tokens a visitor is handed.
-struct Count : vq_rt::TokenVisitor {
-  void Text(std::string_view) override { ++tokens; }
-  void Reference(const VQ_VarParam&) override { ++tokens; }
-  int tokens = 0;
-};
-
-// The error a call raises; "(no error)" where it raises none.
-std::string ErrorOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const VQ_Error& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
 class StreamEvaluation : public ::testing::Test {
  protected:
   StreamEvaluation() : x(true), y(true), z(true) {
@@ -50,6 +34,21 @@ class StreamEvaluation : public ::testing::Test {
     z.SetValue(0.5);
     NameOf = [this](const VQ_VarParam& v) { return std::string(&v == &x ? "x" : &v == &y ? "y" : "z"); };
   }
+  // The evaluator and the renderer refuse the stream alike, with an error
+  // that holds `message`; the renderer hands over no token of it.
+  void ExpectEveryReaderRefuses(const Stream& stream, const char* message, const char* what) {
+    const std::string evaluated = ErrorOf([&] { vq_rt::Evaluate(stream, 0, stream.Size()); });
+    EXPECT_NE(evaluated.find(message), std::string::npos) << what << ": " << evaluated;
+    EXPECT_EQ(ErrorOf([&] { vq_rt::Render(stream, 0, stream.Size(), NameOf); }), evaluated) << what;
+    struct Count : vq_rt::TokenVisitor {
+      void Text(std::string_view) override { ++tokens; }
+      void Reference(const VQ_VarParam&) override { ++tokens; }
+      int tokens = 0;
+    } count;
+    EXPECT_THROW(vq_rt::VisitTokens(stream, 0, stream.Size(), count), VQ_Error) << what;
+    EXPECT_EQ(count.tokens, 0) << what;
+  }
+
   VQ_REALVARIABLE x, y, z;
   vq_rt::ReferenceNamer NameOf;
 };
@@ -141,12 +140,7 @@ TEST_F(StreamEvaluation, MalformedStreamsAreRejected) {
   for (const Case& c : cases) {
     Stream stream;
     c.build(stream);
-    const std::string evaluated = ErrorOf([&] { vq_rt::Evaluate(stream, 0, stream.Size()); });
-    EXPECT_NE(evaluated.find(c.message), std::string::npos) << c.what << ": " << evaluated;
-    EXPECT_EQ(ErrorOf([&] { vq_rt::Render(stream, 0, stream.Size(), NameOf); }), evaluated) << c.what;
-    Count count;
-    EXPECT_THROW(vq_rt::VisitTokens(stream, 0, stream.Size(), count), VQ_Error) << c.what;
-    EXPECT_EQ(count.tokens, 0) << c.what;
+    ExpectEveryReaderRefuses(stream, c.message, c.what);
   }
   Stream one;
   one.AddReference(&x);
@@ -296,12 +290,7 @@ TEST_F(StreamEvaluation, ReadersOfAVariableGoneRaiseAnErrorNamingItsToken) {
       c.build(s, gone);
       EXPECT_EQ(ErrorOf([&] { vq_rt::Evaluate(s, 0, s.Size()); }), "(no error)") << c.what;
     }
-    const std::string evaluated = ErrorOf([&] { vq_rt::Evaluate(s, 0, s.Size()); });
-    EXPECT_NE(evaluated.find(c.message), std::string::npos) << c.what << ": " << evaluated;
-    EXPECT_EQ(ErrorOf([&] { vq_rt::Render(s, 0, s.Size(), NameOf); }), evaluated) << c.what;
-    Count count;
-    EXPECT_THROW(vq_rt::VisitTokens(s, 0, s.Size(), count), VQ_Error) << c.what;
-    EXPECT_EQ(count.tokens, 0) << c.what;
+    ExpectEveryReaderRefuses(s, c.message, c.what);
   }
 }
 
