@@ -338,11 +338,7 @@ void OpenEquation(VQ_ModelType& model, vq_rt::ContainerState& state, int equatio
 }  // namespace
 
 void VQ_ModelType::StreamReset() {
-  vq_rt::ContainerState& state = State();
-  state.stream.Clear();
-  state.emitted.clear();
-  state.openEquation = vq_rt::ContainerState::kNoEquationOpen;
-  state.ReleaseEquationObjects();
+  State().ClearEmitted();
   if (vq_rt::Recording(vq_rt::EventKind::ResetExpressions)) vq_rt::RecordCall(vq_rt::EventKind::ResetExpressions, this);
 }
 

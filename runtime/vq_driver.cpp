@@ -88,9 +88,10 @@ void Driver::SetDims() {
 }
 
 // One transaction over every model: a refusal by any of them puts back what
-// the models before it assigned, index sets included. Once they are all
-// taken, the elements a set no longer holds (of a larger grid run before)
-// go, with their room.
+// the models before it assigned, index sets included, and keeps the
+// equations of the run before. Once they are all taken, those equations go,
+// and then the elements a set no longer holds (of a larger grid run before),
+// with their room: no reader, until the next passes, meets a variable gone.
 void Driver::ExecuteAssignments() {
   Collect();
   {
@@ -99,6 +100,10 @@ void Driver::ExecuteAssignments() {
       Hook(*model, "ExecuteAssignments", [&] { return model->ExecuteAssignments(m_Options.assignA, m_Options.assignB); });
     transaction.Commit();
   }
+  for (VQ_ModelType* model : m_Models)
+    if (ContainerState* state = model->StateIfAny()) state->DropEquations();
+  m_Equations = 0;
+  m_NonZeros = 0;
   DropElementsOutsideIndexSets(m_Root);
 }
 

@@ -162,6 +162,23 @@ void ContainerState::ReleaseEquationObjects() {
   procCalls.clear();
 }
 
+void ContainerState::ClearEmitted() {
+  stream.Clear();
+  emitted.clear();
+  openEquation = kNoEquationOpen;
+  ReleaseEquationObjects();
+}
+
+void ContainerState::DropEquations() {
+  ClearEmitted();
+  counted.clear();
+  countedReferences.clear();
+  countOpen = false;
+  localEqnCount = 0;
+  localEqnCountSet = false;
+  countRefusal.clear();
+}
+
 int ContainerState::ColumnOf(VQ_VarParam& reference) {
   // Read before the look-up: a column given back meanwhile makes it stale.
   const uint32_t forgotten = g_singleColumnsForgotten.load(std::memory_order_relaxed);

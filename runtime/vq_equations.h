@@ -416,6 +416,12 @@ struct KYV_API ContainerState {
   std::vector<VQ_EquationType*> equationObjects;
   std::vector<ProcCall> procCalls;
   void ReleaseEquationObjects();
+  // The emission pass's equations gone, with their objects and calls: where
+  // every emission pass starts.
+  void ClearEmitted();
+  // Every equation of the last run gone, counted and emitted: once a run
+  // changes the model they may refer to variables it took away.
+  void DropEquations();
 
   BaseResults base;
 };

@@ -163,6 +163,7 @@ Evaluation EvaluateProcedure(const ContainerState& state, const EmittedEquation&
   for (Stream::Reader read(state.stream, equation.firstToken, equation.firstToken + state.StreamLength(equation));
        read.Next(token);) {
     if (token.kind() != StreamToken::Kind::Reference) Raise("%s: a procedure equation holds a constant", name);
+    if (token.reference() == nullptr) RaiseGone(result.references.size() + 1);
     result.references.push_back(token.reference());
   }
   std::vector<double> residuals(static_cast<size_t>(outputs), 0.0);

@@ -176,8 +176,9 @@ Slab* SlabOf(const void* block) {
 // each right after the last, so that what the model does not use of the
 // limit is left to the rest of it.
 bool g_arenaGrows = false;
-// After a slab the limit refused, slabs asked for before the next try: the
-// ordinary heap serves their blocks meanwhile, without a failed call each.
+// After a slab the system refused (a limit on address space or on data),
+// slabs asked for before the next try: the ordinary heap serves their blocks
+// meanwhile, without a failed call each.
 constexpr int kRetryGrowthAfter = 1 << 16;
 int g_growthRetryIn = 0;
 
@@ -211,15 +212,25 @@ void ReserveGrowingArena() {
   g_arenaGrows = true;
 }
 
-// Under g_poolLock: one more slab of a growing range; false where it cannot
-// be had.
-bool GrowArena() {
-  if (!g_arenaGrows || g_arenaSlabs == kArenaSlabs) return false;
+// Under g_poolLock: the next slab of the range made usable, its memory
+// granted in a range reserved whole, reserved in one that grows; false where
+// it cannot be had, as when a limit on data refuses it: the ordinary heap
+// serves meanwhile.
+bool GrantNextSlab() {
+  // A growing range's slabs are reserved with their memory, the first at once.
+  if (g_arenaGrows && g_nextSlab < g_arenaSlabs) return true;
+  if (g_nextSlab == (g_arenaGrows ? kArenaSlabs : g_arenaSlabs)) return false;
   if (g_growthRetryIn > 0) {
     --g_growthRetryIn;
     return false;
   }
-  if (ReserveSlabAt(g_arena + g_arenaSlabs * kSlabBytes)) {
+  char* const next = g_arena + g_nextSlab * kSlabBytes;
+  if (!g_arenaGrows) {
+    if (mprotect(next, kSlabBytes, PROT_READ | PROT_WRITE) == 0) return true;
+    g_growthRetryIn = kRetryGrowthAfter;
+    return false;
+  }
+  if (ReserveSlabAt(next)) {
     ++g_arenaSlabs;
     return true;
   }
@@ -239,9 +250,12 @@ void ReserveArena() {
   if (limited(RLIMIT_AS) || limited(RLIMIT_DATA)) {
     ReserveGrowingArena();
   } else {
+    // Without access until a slab is made there (GrantNextSlab): a tool that
+    // keeps a shadow of what the process may touch, as memcheck does, then
+    // keeps one of the slabs, not of the whole range.
     for (std::size_t slabs = kArenaSlabs; slabs >= 16 && g_arena == nullptr; slabs /= 2) {
-      void* range = mmap(nullptr, (slabs + 1) * kSlabBytes, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      void* range = mmap(nullptr, (slabs + 1) * kSlabBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                         -1, 0);
       if (range == MAP_FAILED) continue;
       const auto start = reinterpret_cast<std::uintptr_t>(range);
       g_arena = reinterpret_cast<char*>((start + kSlabBytes - 1) & ~(std::uintptr_t{kSlabBytes} - 1));
@@ -265,7 +279,7 @@ char* SlabMemory(std::size_t& index) {
   if (g_spareSlabCount > 0) {
     index = g_spareSlabs[--g_spareSlabCount];
   } else {
-    if (g_nextSlab == g_arenaSlabs && !GrowArena()) return nullptr;
+    if (!GrantNextSlab()) return nullptr;
     index = g_nextSlab++;
     g_arenaBytes.store(g_nextSlab * kSlabBytes, std::memory_order_relaxed);
   }

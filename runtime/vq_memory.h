@@ -33,8 +33,9 @@ struct SlabArena {
   // A slab is one huge page: one given back is dropped whole, and the next
   // slab in its place faults in one huge page again, not in small ones.
   static constexpr int kSlabBits = 21;
-  // 32 GiB of addresses, no memory until used; under a limit on address
-  // space the range is reserved as it is used, up to this.
+  // 32 GiB of addresses, no memory until used, and no access but to the
+  // slabs made so far; under a limit on address space the range is reserved
+  // as it is used, up to this.
   static constexpr std::size_t kSlabs = std::size_t{1} << 14;
   // The range's addresses in units of an element's size are its columns:
   // each variable that starts at a unit has the column of its address.

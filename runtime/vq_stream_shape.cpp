@@ -62,13 +62,23 @@ void Prefetch(const VQ_Containable* object) {
 
 }  // namespace
 
+void RaiseGone(size_t place) {
+  Raise("token %zu of the equation refers to a variable that is gone: the equations were made before the model "
+        "changed",
+        place);
+}
+
 void CheckShape(const Stream& stream, size_t first, size_t count) {
   if (first > stream.Size() || count > stream.Size() - first) Raise("equation tokens lie outside the stream");
   if (count == 0) Raise("malformed stream: no token");
   const size_t end = first + count;
   size_t wanted = 1;  // operands the tree still needs
+  size_t place = 0;
   StreamToken token;
   for (Stream::Reader read(stream, first, end); read.Next(token);) {
+    ++place;
+    if (token.kind() == StreamToken::Kind::Reference && token.reference() == nullptr) [[unlikely]]
+      RaiseGone(place);
     if (wanted == 0) {
       size_t left = 1;
       while (read.Next(token)) ++left;

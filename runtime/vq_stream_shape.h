@@ -14,7 +14,10 @@ const char* Notation(int code);
 // Raises VQ_Error unless the tokens [first, first + count) lie in the
 // stream and form exactly one prefix tree of known operators: an operator
 // short of operands, a token left over, an unknown operator code, no token
-// at all. Reads no value.
+// at all; or where a reference among them is to a variable gone since.
+// Reads no value.
 void CheckShape(const Stream& stream, size_t first, size_t count);
+// VQ_Error naming the token (1 upwards) that refers to a variable gone.
+[[noreturn]] void RaiseGone(size_t place);
 
 }  // namespace vq_rt

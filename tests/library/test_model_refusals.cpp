@@ -8,6 +8,7 @@
 
 #include "support/distribution_fixture.h"
 #include "vq_format.h"
+#include "vq_generated.h"
 
 namespace {
 
@@ -255,6 +256,70 @@ TEST(ModelRefusals, CountingAGridTooLargeIsRefused) {
     }
     EXPECT_EQ(error, c.error) << c.xIntervals << " x " << c.yIntervals;
     EXPECT_EQ(f.d.m_OwnEqnCount, 0) << c.error;
+  }
+}
+
+// A distribution of one's own whose counting pass refuses a grid of fewer
+// than four node intervals, as a type may: its assignments take the grid.
+class VQ_COARSEROD : public VQ_GeneratedLevel<VQ_COARSEROD, VQ_DISTRIBUTION1D> {
+ public:
+  static const char* VQ_ContainerId() { return "Model COARSEROD\tV8.4"; }
+  VQ_COARSEROD() { VQ_DISTRIBUTION1D::Construct(); }
+  int CountOwnEquations(int&) {
+    const VQ_INTEGERPARAMETER& end = (*XDOMAIN).ENDNODE;
+    return end.v() < 4 ? RefuseCount(end, end.v(), "is fewer than the 4 node intervals a coarse rod takes") : 0;
+  }
+};
+VQ_ModelType* NewInstance(VQ_COARSEROD*) {
+  auto* rod = new VQ_COARSEROD;
+  rod->AddRef();
+  return rod;
+}
+
+// Once assignments have changed the model, no equation of the run before
+// is left to read: after a counting pass refused once the grid shrank, and
+// between the assignments and the counting pass when the phases are driven
+// one by one. The elements the shrink took away are gone, and the
+// equations, which referred to them, with them. The grid laid again gives
+// back the same equations.
+TEST(ModelRefusals, AssignmentsThatShrinkTheGridLeaveNoEquationOfTheRunBefore) {
+  struct Case {
+    const char* what;
+    bool wholeRun;  // else the phases up to the assignments
+    std::string error;
+  } cases[] = {
+      {"a counting pass refused", true,
+       "XDOMAIN.ENDNODE: 2 is fewer than the 4 node intervals a coarse rod takes"},
+      {"the phases one by one", false, ""},
+  };
+  for (const Case& c : cases) {
+    DistributionFixture<VQ_COARSEROD> f;
+    vq_rt::KeepCountedEquations keep;  // for the walk, which reads them
+    vq_rt::Driver driver(f.d);
+    driver.Run();
+    ASSERT_GT(driver.EquationCount(), 0);
+    const std::string walk = f.Walk();
+    const int laid = (*f.X().SECTION)(1).NODECOUNT.v();
+    ASSERT_GT(laid, 4) << "the shrink takes elements away";
+    f.Set("XDOMAIN.SECTION(1).NODECOUNT", "2");
+    if (c.wholeRun) {
+      EXPECT_EQ(f.RunError(), c.error);
+    } else {
+      driver.SetDims();
+      driver.ExecuteAssignments();
+      EXPECT_EQ(driver.EquationCount(), 0) << c.what;
+      EXPECT_EQ(driver.NonZeroCount(), 0u) << c.what;
+    }
+    for (VQ_ModelType* model : {static_cast<VQ_ModelType*>(&f.d), static_cast<VQ_ModelType*>(&f.X())}) {
+      const vq_rt::ContainerState& state = model->State();
+      EXPECT_EQ(state.emitted.size(), 0u) << c.what;
+      EXPECT_EQ(state.stream.Size(), 0u) << c.what;
+    }
+    // What a reader finds: none of the variables the shrink took away.
+    EXPECT_EQ(f.Walk(), "") << c.what;
+    f.Set("XDOMAIN.SECTION(1).NODECOUNT", std::to_string(laid));
+    EXPECT_EQ(f.RunError(), "(no error)") << c.what;
+    EXPECT_EQ(f.Walk(), walk) << c.what;
   }
 }
 

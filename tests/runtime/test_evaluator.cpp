@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "vq_evaluator.h"
 #include "vq_memory.h"
 #include "vq_render.h"
+#include "support/error_of.h"
 
 namespace {
 
@@ -32,6 +34,21 @@ class StreamEvaluation : public ::testing::Test {
     z.SetValue(0.5);
     NameOf = [this](const VQ_VarParam& v) { return std::string(&v == &x ? "x" : &v == &y ? "y" : "z"); };
   }
+  // The evaluator and the renderer refuse the stream alike, with an error
+  // that holds `message`; the renderer hands over no token of it.
+  void ExpectEveryReaderRefuses(const Stream& stream, const char* message, const char* what) {
+    const std::string evaluated = ErrorOf([&] { vq_rt::Evaluate(stream, 0, stream.Size()); });
+    EXPECT_NE(evaluated.find(message), std::string::npos) << what << ": " << evaluated;
+    EXPECT_EQ(ErrorOf([&] { vq_rt::Render(stream, 0, stream.Size(), NameOf); }), evaluated) << what;
+    struct Count : vq_rt::TokenVisitor {
+      void Text(std::string_view) override { ++tokens; }
+      void Reference(const VQ_VarParam&) override { ++tokens; }
+      int tokens = 0;
+    } count;
+    EXPECT_THROW(vq_rt::VisitTokens(stream, 0, stream.Size(), count), VQ_Error) << what;
+    EXPECT_EQ(count.tokens, 0) << what;
+  }
+
   VQ_REALVARIABLE x, y, z;
   vq_rt::ReferenceNamer NameOf;
 };
@@ -120,28 +137,10 @@ TEST_F(StreamEvaluation, MalformedStreamsAreRejected) {
       {"unknown operator code", [&](Stream& s) { s.AddOperator(23), s.AddReference(&x), s.AddReference(&y); },
        "unknown operator code 23"},
   };
-  struct Count : vq_rt::TokenVisitor {
-    void Text(std::string_view) override { ++tokens; }
-    void Reference(const VQ_VarParam&) override { ++tokens; }
-    int tokens = 0;
-  };
-  auto message = [](const std::function<void()>& run) {
-    try {
-      run();
-    } catch (const VQ_Error& e) {
-      return std::string(e.what());
-    }
-    return std::string("(no error)");
-  };
   for (const Case& c : cases) {
     Stream stream;
     c.build(stream);
-    const std::string evaluated = message([&] { vq_rt::Evaluate(stream, 0, stream.Size()); });
-    EXPECT_NE(evaluated.find(c.message), std::string::npos) << c.what << ": " << evaluated;
-    EXPECT_EQ(message([&] { vq_rt::Render(stream, 0, stream.Size(), NameOf); }), evaluated) << c.what;
-    Count count;
-    EXPECT_THROW(vq_rt::VisitTokens(stream, 0, stream.Size(), count), VQ_Error) << c.what;
-    EXPECT_EQ(count.tokens, 0) << c.what;
+    ExpectEveryReaderRefuses(stream, c.message, c.what);
   }
   Stream one;
   one.AddReference(&x);
@@ -265,6 +264,34 @@ TEST_F(StreamEvaluation, AReferenceToAVariableGoneReadsAsNone) {
   }
   EXPECT_EQ(TokensOf(s).at(0).kind(), vq_rt::StreamToken::Kind::Reference);
   EXPECT_EQ(TokensOf(s).at(0).reference(), nullptr);
+}
+
+// A reader never reaches a variable gone since the stream was made: the
+// renderer and the evaluator raise an error naming the token that refers to
+// it, before the renderer hands over any token, wherever it lies.
+TEST_F(StreamEvaluation, ReadersOfAVariableGoneRaiseAnErrorNamingItsToken) {
+  struct Case {
+    const char* what;
+    std::function<void(Stream&, VQ_VarParam&)> build;
+    const char* message;
+  };
+  std::vector<Case> cases = {
+      {"the only leaf", [](Stream& s, VQ_VarParam& gone) { s.AddOperator(EOp_Code1), s.AddReference(&gone); },
+       "token 2 of the equation refers to a variable that is gone"},
+      {"the first of two", [&](Stream& s, VQ_VarParam& gone) { s.AddOperator(EOp_Multiply), s.AddReference(&gone), s.AddReference(&y); },
+       "token 2 of the equation refers to a variable that is gone"},
+      {"the last leaf", [&](Stream& s, VQ_VarParam& gone) { s.AddOperator(EOp_Subtract), s.AddReference(&x), s.AddReference(&gone); },
+       "token 3 of the equation refers to a variable that is gone"},
+  };
+  for (const Case& c : cases) {
+    Stream s;
+    {
+      VQ_REALVARIABLE gone(true);
+      c.build(s, gone);
+      EXPECT_EQ(ErrorOf([&] { vq_rt::Evaluate(s, 0, s.Size()); }), "(no error)") << c.what;
+    }
+    ExpectEveryReaderRefuses(s, c.message, c.what);
+  }
 }
 
 // Long streams, their copies and reuse after clearing: every token stays

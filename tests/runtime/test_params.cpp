@@ -14,6 +14,7 @@
 #include "vq_format.h"
 #include "vq_memory.h"
 #include "vq_recorder.h"
+#include "support/error_of.h"
 #include "support/exhaustible_new.h"
 
 namespace {
@@ -52,15 +53,6 @@ class Owner : public VQ_ModelTypeEx2 {
  public:
   const char* VQ_DefaultDESCRIPTION() const override { return "Model OWNER\tV8.4"; }
 };
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const VQ_Error& error) {
-    return error.what();
-  }
-  return "(no error)";
-}
 
 TEST(Parameters, UserValueWinsOverAssignedOverTypeDefault) {
   Owner owner;
