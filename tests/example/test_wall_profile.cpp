@@ -732,3 +732,26 @@ TEST(ReferenceShapes, EachDistributionIsDrivenAsAPlainOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A model library's hooks may use the standard library as any code does:
+// texts grown, cut, swapped, streamed, kept in maps and vectors, carried by
+// exceptions, and a static one freed at exit, each block given back to the
+// heap it came from, whichever build type decided what the module compiles
+// in. The hooks check their texts and report the work done before the
+// defaults; the equation shows both passes ran it too.
+TEST(StringWork, EveryHookMayUseTheStandardLibrary) {
+  for (const char* type : {"Debug", "Release", "RelWithDebInfo"}) {
+    const Result r =
+        RunHost({"stringwork", "--library", std::string(BRANTEL_STRING_WORK_BUILD) + "/" + type + "/libStringWork.so"});
+    EXPECT_EQ(r.status, 0) << type << ": " << r.err;
+    EXPECT_EQ(r.err, "") << type;
+    for (const char* line :
+         {"  REPORT = \"14 kinds of work in BindArrays, CheckAssignments, AssignIndexSets, AssignDefaults\"",
+          "equations: 1", "VQ_Eqn1 [group 1] - X 1"})
+      EXPECT_NE(("\n" + r.out).find("\n" + std::string(line) + "\n"), std::string::npos) << type << ": " << line;
+  }
+}
+
+}  // namespace
