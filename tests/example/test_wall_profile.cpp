@@ -417,6 +417,18 @@ TEST(WallProfile, TheDomainsOfTheModelsATypeHoldsAreLinked) {
   EXPECT_NE(r.out.find("\n    \"MOISTURE.XDOMAIN.ENDNODE\": 4,\n"), std::string::npos) << r.out;
 }
 
+// A refusal of the library's that names a held model's domain by its path,
+// a text the runtime makes and the library frees, longer than a string
+// keeps in place.
+TEST(WallProfile, ARefusalNamesAHeldModelsDomainByItsPath) {
+  Result r = RunHost({"slab", "--library", BRANTEL_EXAMPLE_LIBRARY, "--set", "TEMPERATURE.XDOMAIN.SECTION(1).NODECOUNT=0",
+                      "--set", "TEMPERATURE.HIGHESTORDERXDERIVATIVE=1"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "vqhost: SLAB.TEMPERATURE.HIGHESTORDERXDERIVATIVE: 1 takes derivatives along x, where TEMPERATURE.XDOMAIN "
+            "is flat (the single node 0, without a node interval): a flat axis takes order 0 only\n");
+}
+
 // A library reached through a long path, with characters a message
 // escapes, is loaded through it, and a message names it by the whole path.
 TEST(WallProfile, ALibraryReachedThroughALongPathIsNamedWhole) {
