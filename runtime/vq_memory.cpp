@@ -67,6 +67,19 @@ constexpr std::size_t kSmallestBlock = 16;
 constexpr std::size_t kLargestPooled = 256;
 constexpr int kClasses = static_cast<int>(kLargestPooled / kObjectGrain);
 
+// Blocks off the slabs. The C++ runtime's operator new takes them from
+// malloc, so that its blocks and these free alike: a text the runtime made
+// and the library frees (its operator delete is MyFree) goes back whole.
+// The address sanitizer tells the two kinds apart and would call that a
+// mismatch; there these blocks are operator new's too.
+#if defined(__SANITIZE_ADDRESS__) || defined(BRANTEL_ADDRESS_SANITIZER)
+void* TakePlain(std::size_t bytes) { return ::operator new(bytes, std::nothrow); }
+void GivePlain(void* block) { ::operator delete(block); }
+#else
+void* TakePlain(std::size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
+void GivePlain(void* block) { std::free(block); }
+#endif
+
 struct Slab {
   char* base;
   std::uint32_t blockBytes;
@@ -382,7 +395,7 @@ void* Allocate(std::size_t bytes, std::size_t grain) {
   if (kPooled && bytes <= kLargestPooled)
     if (void* block = TakeBlock(std::max((bytes + grain - 1) / grain * grain, kSmallestBlock)))
       return block;  // counted by the pool
-  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+  void* block = TakePlain(bytes);
   if (block == nullptr) {
     ++g_refused;
     return nullptr;
@@ -404,7 +417,7 @@ void MyFree(void* block) {
   if (Slab* slab = kPooled ? SlabOf(block) : nullptr) return ReturnBlock(slab, block);
   --g_live;
   ++g_frees;
-  std::free(block);
+  GivePlain(block);
 }
 
 namespace vq_rt {

@@ -2,9 +2,8 @@
 // creates lives on the runtime's heap. Plain forwards, non-throwing: a
 // refused allocation gives null. Its new-expressions take the nothrow form,
 // which every compiler checks for null before it runs a constructor;
-// -fcheck-new gives the plain form the same check under g++. The library and
-// every model library built against it compile this file in (the module
-// frame).
+// -fcheck-new gives the plain form the same check under g++. The library
+// compiles this file in; a model library does not (vq_module_frame.cpp).
 #include <cstddef>
 #include <new>
 

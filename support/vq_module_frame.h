@@ -5,10 +5,12 @@
 // the exports of a top-level type.
 //
 // A model library includes this header and links the module frame
-// (Brantel300_1::ModuleFrame in the CMake package), which brings the
-// global allocation routed to the runtime's heap and -fcheck-new. Then
-// whatever its templates create (array elements, default virtual members)
-// lives on the runtime's heap and the runtime frees it there.
+// (Brantel300_1::ModuleFrame in the CMake package), which brings
+// -fcheck-new. Whatever its templates create (array elements, default
+// virtual members) is of the runtime's types, whose operator new puts it on
+// the runtime's heap, and the runtime frees it there; the rest of the
+// module allocates from the C++ runtime's heap, so that its hooks may use
+// the standard library as any code does.
 //
 // In one source file of the module, BRANTEL_EXPORT_TYPE(TYPE) exports the
 // top-level type VQ_TYPE as the library exports its own: the factory

@@ -1,8 +1,8 @@
 #pragma once
-// The members of the templates that create objects. A module includes this
-// only with the module frame linked in (vq_allocation.cpp), so that the
-// objects come from the runtime's heap: the library in its instantiation
-// file, a model library through vq_module_frame.h.
+// The members of the templates that create objects: the library includes
+// this in its instantiation file, a model library through vq_module_frame.h.
+// The objects are of the runtime's types, whose own operator new puts them
+// on the runtime's heap in whichever module.
 #include <new>
 
 #include "vq_arrays.h"

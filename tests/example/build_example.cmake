@@ -10,6 +10,8 @@
 #                   same way; its lower-case export must not compile
 #   GUIDE_SOURCE, GUIDE_BUILD  the README's guide to a model library of
 #                   one's own, made into a project from its code blocks alone
+#   STRING_WORK_SOURCE, STRING_WORK_BUILD  a module whose hooks use the
+#                   standard library, built into a folder per build type
 #   GENERATOR, BUILD_TYPE, CXX_COMPILER, CXX_FLAGS, LINKER_FLAGS
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
@@ -19,10 +21,15 @@ function(run)
   endif()
 endfunction()
 
-# Configures and builds a project against the prefix alone.
+# Configures and builds a project against the prefix alone, in the build's
+# own type or the one given after the folders.
 function(build_against_prefix source build)
+  set(type ${BUILD_TYPE})
+  if(ARGC GREATER 2)
+    set(type ${ARGV2})
+  endif()
   run(${CMAKE_COMMAND} -S ${source} -B ${build} -G ${GENERATOR}
-    -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
+    -DCMAKE_BUILD_TYPE=${type}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
     "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
     "-DCMAKE_SHARED_LINKER_FLAGS=${LINKER_FLAGS}"
@@ -72,12 +79,17 @@ function(write_guide_project readme source)
   file(WRITE ${source}/my_models.cpp "${cpp_text}")
 endfunction()
 
-file(REMOVE_RECURSE ${PREFIX} ${EXAMPLE_BUILD} ${FAULTY_BUILD} ${GUIDE_BUILD})
+file(REMOVE_RECURSE ${PREFIX} ${EXAMPLE_BUILD} ${FAULTY_BUILD} ${GUIDE_BUILD} ${STRING_WORK_BUILD})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
 build_against_prefix(${EXAMPLE_SOURCE} ${EXAMPLE_BUILD})
 build_against_prefix(${FAULTY_SOURCE} ${FAULTY_BUILD})
 write_guide_project(${SOURCE_DIR}/README.md ${GUIDE_SOURCE})
 build_against_prefix(${GUIDE_SOURCE} ${GUIDE_BUILD})
+# Optimisation decides which members of std::string a module compiles in and
+# which it calls in the C++ runtime: each type mixes them differently.
+foreach(type IN ITEMS Debug Release RelWithDebInfo)
+  build_against_prefix(${STRING_WORK_SOURCE} ${STRING_WORK_BUILD}/${type} ${type})
+endforeach()
 
 # The installed host drives the example without the build tree's help.
 execute_process(COMMAND ${PREFIX}/bin/vqhost wallprofile --library ${EXAMPLE_BUILD}/libWallProfile.so

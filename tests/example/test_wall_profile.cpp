@@ -417,6 +417,18 @@ TEST(WallProfile, TheDomainsOfTheModelsATypeHoldsAreLinked) {
   EXPECT_NE(r.out.find("\n    \"MOISTURE.XDOMAIN.ENDNODE\": 4,\n"), std::string::npos) << r.out;
 }
 
+// A refusal of the library's that names a held model's domain by its path,
+// a text the runtime makes and the library frees, longer than a string
+// keeps in place.
+TEST(WallProfile, ARefusalNamesAHeldModelsDomainByItsPath) {
+  Result r = RunHost({"slab", "--library", BRANTEL_EXAMPLE_LIBRARY, "--set", "TEMPERATURE.XDOMAIN.SECTION(1).NODECOUNT=0",
+                      "--set", "TEMPERATURE.HIGHESTORDERXDERIVATIVE=1"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "vqhost: SLAB.TEMPERATURE.HIGHESTORDERXDERIVATIVE: 1 takes derivatives along x, where TEMPERATURE.XDOMAIN "
+            "is flat (the single node 0, without a node interval): a flat axis takes order 0 only\n");
+}
+
 // A library reached through a long path, with characters a message
 // escapes, is loaded through it, and a message names it by the whole path.
 TEST(WallProfile, ALibraryReachedThroughALongPathIsNamedWhole) {
@@ -728,6 +740,29 @@ TEST(ReferenceShapes, EachDistributionIsDrivenAsAPlainOne) {
         EXPECT_EQ(got.equations, plain.equations) << c.shape << ": " << reached.path;
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A model library's hooks may use the standard library as any code does:
+// texts grown, cut, swapped, streamed, kept in maps and vectors, carried by
+// exceptions, and a static one freed at exit, each block given back to the
+// heap it came from, whichever build type decided what the module compiles
+// in. The hooks check their texts and report the work done before the
+// defaults; the equation shows both passes ran it too.
+TEST(StringWork, EveryHookMayUseTheStandardLibrary) {
+  for (const char* type : {"Debug", "Release", "RelWithDebInfo"}) {
+    const Result r =
+        RunHost({"stringwork", "--library", std::string(BRANTEL_STRING_WORK_BUILD) + "/" + type + "/libStringWork.so"});
+    EXPECT_EQ(r.status, 0) << type << ": " << r.err;
+    EXPECT_EQ(r.err, "") << type;
+    for (const char* line :
+         {"  REPORT = \"14 kinds of work in BindArrays, CheckAssignments, AssignIndexSets, AssignDefaults\"",
+          "equations: 1", "VQ_Eqn1 [group 1] - X 1"})
+      EXPECT_NE(("\n" + r.out).find("\n" + std::string(line) + "\n"), std::string::npos) << type << ": " << line;
   }
 }
 
