@@ -129,7 +129,8 @@ void VQ_VirtualBase::Link(VQ_Type* instance) {
   VQ_Type* old = m_Linked;
   m_Linked = instance;
   if (old != nullptr) {
-    old->Detach();
+    // One that goes now goes under its name: its elements' holders are told it.
+    if (old->RefCount() > 1) old->Detach();
     old->Release();
   }
 }

@@ -244,4 +244,22 @@ TEST_P(Holders, ARunAndTheHolderMeetALivingElementOrARefusal) {
 
 INSTANTIATE_TEST_SUITE_P(, Holders, testing::ValuesIn(Cases()), CaseName);
 
+// An array that goes (with the domain its holder let go of) leaves a held
+// element behind it: living, no part of the model, refused to the reference.
+TEST(ElementHolders, AnElementOutlivesItsArrayWhileHeld) {
+  VQ_HOLDER holder(NewReference<VQ_SECTIONDATAMODEL>(), true);
+  VQ_ModelType& section = kHolders[0].element(holder);
+  holder.REF->Link(&section);
+  holder.XDOMAIN.Link(nullptr);
+  vq_rt::Driver driver(holder);
+  driver.Run();
+  EXPECT_FALSE(Drives(driver, section));
+  EXPECT_EQ(kHolders[0].reach(holder).refusal,
+            "HOLDER.REF refers to DOMAIN.SECTION(3), which is no longer part of the model: its array is gone");
+  EXPECT_EQ(section.DisplayName(), "REF");  // named after the reference that holds it
+  const long long live = vq_rt::GetHeapStats().liveBlocks;
+  holder.REF->Link(nullptr);
+  EXPECT_LT(vq_rt::GetHeapStats().liveBlocks, live);
+}
+
 }  // namespace
