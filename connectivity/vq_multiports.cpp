@@ -8,6 +8,8 @@ template <class T>
 VQ_MULTIPORT<T>::VQ_MULTIPORT() {
   CONNECTION.AddProperty(this, "CONNECTION", "Active Multiport connections", kDirectionNone, false);
   CONNECTION.SetDim(ConnectionNames());
+  // A disconnected name's port serves again when the name is reconnected.
+  CONNECTION.KeepElementsOutsideSets();
 }
 
 template <class T>

@@ -32,7 +32,9 @@ bool HoldsOthers(VQ_Containable& object) {
 // The objects directly below `object`: a container's properties, an array's
 // elements, a reference's or member's linked instance. Without leaves, an
 // array whose elements hold nothing further is not walked: its elements are
-// all of one type, so the first one tells.
+// all of one type, so the first one tells. What is no part of the model is
+// not below anything: an element that left its array, or one an array keeps
+// outside its sets.
 void AppendChildren(VQ_Containable& object, std::vector<VQ_Containable*>& out, bool leaves) {
   if (auto* container = dynamic_cast<VQ_Container*>(&object)) {
     for (int i = 0; i < container->PropertyCount(); ++i) out.push_back(container->PropertyAt(i));
@@ -44,14 +46,18 @@ void AppendChildren(VQ_Containable& object, std::vector<VQ_Containable*>& out, b
         walk = HoldsOthers(*element);
         break;
       }
-    for (int i = 0; walk && i < matrix->ElementSlots(); ++i)
-      if (VQ_Type* element = matrix->ElementAtSlot(i)) out.push_back(element);
+    std::vector<int> apart;  // in slot order
+    if (walk && matrix->KeepsElementsOutsideSets()) apart = matrix->SlotsOutsideDeclaredSets();
+    for (int i = 0, next = 0; walk && i < matrix->ElementSlots(); ++i)
+      if (next < static_cast<int>(apart.size()) && apart[static_cast<size_t>(next)] == i) ++next;
+      else if (VQ_Type* element = matrix->ElementAtSlot(i)) out.push_back(element);
   }
   if (auto* member = dynamic_cast<VQ_VirtualBase*>(&object)) {
     if (VQ_Type* linked = member->LinkedIfAny()) out.push_back(linked);
   }
   if (auto* reference = dynamic_cast<VQ_ExternalBase*>(&object)) {
-    if (VQ_Containable* linked = reference->LinkedIfAny()) out.push_back(linked);
+    VQ_Containable* linked = reference->LinkedIfAny();
+    if (linked != nullptr && !linked->LeftArray()) out.push_back(linked);
   }
 }
 
@@ -253,7 +259,9 @@ PathNamer::PathNamer(VQ_Container& root) : m_Root(&root) {
     auto* reference = dynamic_cast<VQ_ExternalBase*>(object);
     if (reference == nullptr) continue;
     VQ_Containable* linked = reference->LinkedIfAny();
-    if (linked == nullptr || linked->GetRole() != VQ_Containable::Role::Free || linked == m_Root) continue;
+    if (linked == nullptr || linked->GetRole() != VQ_Containable::Role::Free || linked->LeftArray() ||
+        linked == m_Root)
+      continue;
     bool known = false;
     for (const auto& entry : m_Linked) known = known || entry.first == linked;
     if (!known) m_Linked.emplace_back(linked, Path(*reference));
@@ -315,7 +323,7 @@ VQ_Containable& ResolvePath(VQ_Container& root, const std::string& path) {
     // Follow links: a reference or member stands for its linked instance.
     if (auto* reference = dynamic_cast<VQ_ExternalBase*>(current)) {
       if (!reference->LinkedIfAny()) Raise("%s is not linked to an instance", walked.c_str());
-      current = reference->LinkedIfAny();
+      current = reference->ExternalLink();  // refused where no longer part of the model
       // Named as its own properties are named in every message.
       walked = current->DisplayName();
     } else if (auto* member = dynamic_cast<VQ_VirtualBase*>(current)) {
@@ -485,16 +493,43 @@ void RefuseValuesOutsideIndexSets(VQ_Container& model,
   }
 }
 
+namespace {
+// The arrays an object owns, at every depth, each after its owner; a
+// reference owns nothing, but the top-level instance of what it links is
+// noted, to be walked from there.
+void AppendOwnedArrays(VQ_Containable& object, std::vector<VQ_Matrix*>& arrays, std::vector<VQ_Containable*>& tops,
+                       std::unordered_set<const void*>& seen) {
+  if (!seen.insert(&object).second) return;
+  if (auto* reference = dynamic_cast<VQ_ExternalBase*>(&object)) {
+    VQ_Containable* top = reference->LinkedIfAny();
+    if (top == nullptr || top->LeftArray()) return;
+    while (top->Parent() != nullptr) top = top->Parent();
+    if (std::find(tops.begin(), tops.end(), top) == tops.end()) tops.push_back(top);
+    return;
+  }
+  if (auto* array = dynamic_cast<VQ_Matrix*>(&object)) arrays.push_back(array);
+  std::vector<VQ_Containable*> children;
+  AppendChildren(object, children, false);
+  for (VQ_Containable* child : children) AppendOwnedArrays(*child, arrays, tops, seen);
+}
+}  // namespace
+
 void DropElementsOutsideIndexSets(VQ_Container& root) {
   // The user's values stay: they apply again when a set grows back.
   const auto holdsUserValue = [](VQ_Type& element) { return FirstUserValue(element) != nullptr; };
-  // Last first: an element that goes takes with it only what lies after it.
+  // What the arrays own, from the root and from each top-level instance a
+  // reference links: a walk that followed the links could meet an element
+  // before its array, which would take it away with the element still to
+  // be read. Last first: an element that goes takes with it only what lies
+  // after it (an instance only its references link lies after them).
   // Without the memory to walk the tree every block stays as it is, as
   // right as before.
   try {
-    const std::vector<VQ_Containable*> order = Reachable(root, false);
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-      if (auto* array = dynamic_cast<VQ_Matrix*>(*it)) array->DropOutsideDeclaredSets(holdsUserValue);
+    std::vector<VQ_Matrix*> arrays;
+    std::vector<VQ_Containable*> tops{&root};
+    std::unordered_set<const void*> seen;
+    for (size_t t = 0; t < tops.size(); ++t) AppendOwnedArrays(*tops[t], arrays, tops, seen);
+    for (auto it = arrays.rbegin(); it != arrays.rend(); ++it) (*it)->DropOutsideDeclaredSets(holdsUserValue);
   } catch (const std::bad_alloc&) {
   }
 }

@@ -29,6 +29,14 @@ std::string ReferencedName(const std::type_info* type, const char* signature) {
                instance.DisplayName().c_str(), ClassName(typeid(instance)).c_str());
 }
 
+// An element that left its array lives while the reference holds it, but
+// what it holds is no part of the model any more.
+[[noreturn, gnu::cold]] void RefuseLeftArray(const VQ_Containable& reference, const VQ_Containable& element) {
+  const char* what = element.LeftArrayText();
+  vq_rt::Raise("%s refers to %s", reference.DisplayName().c_str(),
+               what != nullptr ? what : "an element that is no longer part of the model");
+}
+
 }  // namespace
 
 VQ_ExternalBase::VQ_ExternalBase(VQ_Containable*) {}
@@ -48,6 +56,8 @@ VQ_ExternalBase* VQ_ExternalBase::AddProperty(VQ_Container* owner, const char* n
 
 VQ_Containable* VQ_ExternalBase::ExternalLink() const {
   if (m_Linked == nullptr) vq_rt::Raise("%s is not linked to an instance", DisplayName().c_str());
+  if (m_Linked->LeftArray()) [[unlikely]]
+    RefuseLeftArray(*this, *m_Linked);
   return m_Linked;
 }
 
@@ -119,7 +129,8 @@ void VQ_VirtualBase::Link(VQ_Type* instance) {
   VQ_Type* old = m_Linked;
   m_Linked = instance;
   if (old != nullptr) {
-    old->Detach();
+    // One that goes now goes under its name: its elements' holders are told it.
+    if (old->RefCount() > 1) old->Detach();
     old->Release();
   }
 }

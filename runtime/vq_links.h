@@ -17,7 +17,9 @@ class KYV_API VQ_ExternalBase : public VQ_Containable {
 
   VQ_ExternalBase* AddProperty(VQ_Container* owner, const char* name, const char* description, int direction,
                                bool flag);
-  // The linked instance; VQ_Error naming the reference when there is none.
+  // The linked instance; VQ_Error naming the reference when there is none,
+  // or when it is an element no longer part of the model (it left its
+  // array, see VQ_Containable::LeaveArray), naming the element and why.
   VQ_Containable* ExternalLink() const;
   // The type signature the reference stands for.
   virtual const char* ExternalTypeName() const;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "vq_error.h"
+#include "vq_format.h"
 #include "vq_memory.h"
 #include "vq_recorder.h"
 
@@ -34,7 +35,11 @@ VQ_LongPtrVectorOwnsData::~VQ_LongPtrVectorOwnsData() { DestroyAll(); }
 void VQ_LongPtrVectorOwnsData::DestroyAll() {
   Slots slots;
   slots.swap(m_Slots);
-  for (VQ_Type* element : slots) delete element;
+  for (VQ_Type* element : slots)
+    if (element != nullptr) {
+      if (element->RefCount() > 1) element->LeaveArray(nullptr);
+      element->Release();
+    }
 }
 
 void VQ_LongPtrVectorOwnsData::AddNullEntries(int position, int count, int stride) {
@@ -106,6 +111,7 @@ VQ_Matrix& VQ_Matrix::operator=(const VQ_Matrix& other) {
       vq_rt::Raise("%s: an array of %d dimensions cannot take one of %d", DisplayName().c_str(), m_Dimensions,
                    other.m_Dimensions);
     VQ_AssignmentTransaction::Forget(*this);
+    LetGoOfAll("its array was assigned anew");
     m_Elements = other.m_Elements;
     CancelDependenceOnDeclaredSets();
     for (int d = 0; d < m_Dimensions; ++d) DeclareSet(d, other.m_DeclaredSets[d]);
@@ -116,7 +122,31 @@ VQ_Matrix& VQ_Matrix::operator=(const VQ_Matrix& other) {
 VQ_Matrix::~VQ_Matrix() {
   VQ_AssignmentTransaction::Forget(*this);
   CancelDependenceOnDeclaredSets();
-  m_Elements.DestroyAll();
+  LetGoOfAll("its array is gone");
+}
+
+void VQ_Matrix::LetGo(VQ_Type* element, const char* why) noexcept {
+  if (element->RefCount() > 1) {
+    std::string what;
+    // Without the memory for the text a holder is told less, nothing else.
+    try {
+      what = DisplayName();
+      what += element->Name();
+      what += ", which is no longer part of the model: ";
+      what += why;
+    } catch (const std::bad_alloc&) {
+      what.clear();
+    }
+    element->LeaveArray(what.c_str());
+  }
+  element->Release();
+}
+
+void VQ_Matrix::LetGoOfAll(const char* why) noexcept {
+  VQ_LongPtrVectorOwnsData::Slots slots;
+  m_Elements.SwapSlots(slots);
+  for (VQ_Type* element : slots)
+    if (element != nullptr) LetGo(element, why);
 }
 
 int VQ_Matrix::NewElements() { return 0; }
@@ -204,8 +234,14 @@ VQ_Type* VQ_Matrix::AddElement() {
   if (m_Elements[m_CurrentOffset] != nullptr) return m_Elements[m_CurrentOffset];
   VQ_Type* element = vq_rt::MadeOrOutOfMemory([&] { return NewElement(); });
   if (element == nullptr) vq_rt::Raise("%s%s: no element could be made", DisplayName().c_str(), indexText().c_str());
-  if (!numeric || !element->AttachAsElement(this, numbers, m_Dimensions))
-    element->AttachAsElement(this, indexText().c_str());
+  element->HoldAsElement();
+  try {
+    if (!numeric || !element->AttachAsElement(this, numbers, m_Dimensions))
+      element->AttachAsElement(this, indexText().c_str());
+  } catch (...) {
+    element->Release();
+    throw;
+  }
   m_Elements[m_CurrentOffset] = element;
   VQ_AssignmentTransaction::Made(*this, *element, m_CurrentOffset);
   if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddElement))
@@ -363,11 +399,13 @@ void VQ_Matrix::RemoveElement(VQ_Type* element, int slot) {
   // The block has its shape of when the element was made, or an earlier
   // one without the element.
   if (slot >= 0 && slot < m_Elements.Elements() && m_Elements[slot] == element) m_Elements[slot] = nullptr;
-  delete element;
+  LetGo(element, "the assignments that made it failed");
 }
 
 void VQ_Matrix::DropOutsideDeclaredSets(bool (*keep)(VQ_Type& element)) {
-  if (m_IndexValuesOffset == 0 || m_Elements.Elements() == 0 || VQ_AssignmentTransaction::Open()) return;
+  if (m_IndexValuesOffset == 0 || m_Elements.Elements() == 0 || m_KeepsElementsOutsideSets ||
+      VQ_AssignmentTransaction::Open())
+    return;
   auto* inUse = reinterpret_cast<VQ_SetValue*>(reinterpret_cast<char*>(this) + m_IndexValuesOffset);
   long long combinations = 1;
   bool within = true;
@@ -398,7 +436,7 @@ void VQ_Matrix::DropOutsideDeclaredSets(bool (*keep)(VQ_Type& element)) {
       }
     };
     std::vector<bool> goes(static_cast<size_t>(m_Elements.Elements()));
-    bool any = false;
+    bool any = false, held = false;
     for (int slot = 0; slot < m_Elements.Elements(); ++slot) {
       VQ_Type* element = m_Elements[slot];
       if (element == nullptr) continue;
@@ -409,6 +447,7 @@ void VQ_Matrix::DropOutsideDeclaredSets(bool (*keep)(VQ_Type& element)) {
       if (inside) continue;
       if (keep == nullptr || !keep(*element)) {
         goes[static_cast<size_t>(slot)] = any = true;
+        held = held || element->RefCount() > 1;
         continue;
       }
       for (int d = 0; d < m_Dimensions; ++d) to[d][static_cast<size_t>(at[d])] = 0;
@@ -417,6 +456,11 @@ void VQ_Matrix::DropOutsideDeclaredSets(bool (*keep)(VQ_Type& element)) {
     for (int d = 0; d < m_Dimensions; ++d)
       shrinks = shrinks || std::find(to[d].begin(), to[d].end(), -1) != to[d].end();
     if (!shrinks) return;
+    // What a holder of an element that goes is told.
+    std::string outside;
+    for (int d = 0; held && d < m_Dimensions; ++d)
+      outside += (d ? " x " : "it lies outside ") + m_DeclaredSets[d]->DisplayName() + " = " +
+                 vq_rt::FormatValue(m_DeclaredSets[d]->v());
     Shape smaller;
     KeepShape(smaller);
     long long slots = 1;
@@ -450,7 +494,7 @@ void VQ_Matrix::DropOutsideDeclaredSets(bool (*keep)(VQ_Type& element)) {
     // no longer held.
     PutBackShape(smaller);
     for (size_t slot = 0; slot < goes.size(); ++slot)
-      if (goes[slot]) delete smaller.slots[slot];
+      if (goes[slot]) LetGo(smaller.slots[slot], outside.c_str());
   } catch (const std::bad_alloc&) {
   }
 }

@@ -46,15 +46,16 @@ struct VQ_HeldLine {
 };
 
 // The element block of an array: one slot per combination of index values,
-// null where no element exists yet. The block owns its elements.
+// null where no element exists yet. The block holds one reference to each
+// of its elements.
 class KYV_API VQ_LongPtrVectorOwnsData {
  public:
   // Every slot is written as the block is laid or grown.
   using Slots = std::vector<VQ_Type*, vq_rt::ScatteredAllocator<VQ_Type*, vq_rt::Pages::AtOnce>>;
 
   VQ_LongPtrVectorOwnsData();
-  // A copy has as many slots as the source, all empty: elements have one
-  // owner.
+  // A copy has as many slots as the source, all empty: an element is in
+  // one block.
   VQ_LongPtrVectorOwnsData(const VQ_LongPtrVectorOwnsData& other);
   VQ_LongPtrVectorOwnsData& operator=(const VQ_LongPtrVectorOwnsData& other);
   ~VQ_LongPtrVectorOwnsData();
@@ -129,15 +130,21 @@ class KYV_API VQ_Matrix : public VQ_Type {
   // The integer index of the element at a slot, one per dimension; empty
   // when a dimension is indexed by strings or keeps no index values.
   std::vector<int> IntegerIndexAtSlot(int slot) const;
-  // Destroys an element this array made, and empties its slot where the
-  // block still holds it there.
+  // Lets go of an element this array made (see LetGo), and empties its
+  // slot where the block still holds it there.
   void RemoveElement(VQ_Type* element, int slot);
-  // Destroys the elements whose index values lie outside the declared index
-  // sets, but those `keep` asks to keep, and gives back the slots of the
-  // values no set or kept element holds. Nothing changes while a dimension
-  // has no set, nor where memory runs out for the smaller block (the block
-  // is as right as before), nor inside a transaction, which may need them.
+  // Lets go of the elements whose index values lie outside the declared
+  // index sets, but those `keep` asks to keep, and gives back the slots of
+  // the values no set or kept element holds. Nothing changes while a
+  // dimension has no set, nor where memory runs out for the smaller block
+  // (the block is as right as before), nor inside a transaction, which may
+  // need them, nor in an array that keeps such elements.
   void DropOutsideDeclaredSets(bool (*keep)(VQ_Type& element));
+  // Elements whose index values leave the declared sets stay with this
+  // array, apart from the model (no walk of it reaches them), and serve
+  // again when the values come back: a multiport's disconnected names.
+  void KeepElementsOutsideSets() { m_KeepsElementsOutsideSets = true; }
+  bool KeepsElementsOutsideSets() const { return m_KeepsElementsOutsideSets; }
 
   // What a failed transaction puts back of an array whose block it grew:
   // the slots (their elements stay the block's), each dimension's values in
@@ -205,6 +212,12 @@ class KYV_API VQ_Matrix : public VQ_Type {
   unsigned m_PendingMask = 0;
   // The open transaction kept this block's shape without its slots.
   bool m_ShapeKeptUncopied = false;
+  bool m_KeepsElementsOutsideSets = false;
+
+  // Gives up the array's reference to an element: one nobody else holds
+  // goes; one held elsewhere leaves the array, told `why`.
+  void LetGo(VQ_Type* element, const char* why) noexcept;
+  void LetGoOfAll(const char* why) noexcept;
 
   friend class VQ_AssignmentTransaction;
   void KeepShapeForTransaction(bool atEnd);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "vq_container.h"
@@ -356,6 +357,17 @@ void VQ_Containable::Detach() {
   if (GetRole() != Role::Free) {
     SetRole(Role::Free);
     SetParent(nullptr);
+  }
+}
+
+void VQ_Containable::LeaveArray(const char* what) noexcept {
+  Detach();
+  SetBit(kLeftBit, true);
+  if (what == nullptr || *what == '\0') return;
+  // Without the memory for the text a holder is told less, nothing else.
+  try {
+    RareFields().left = std::make_unique<std::string>(what);
+  } catch (const std::bad_alloc&) {
   }
 }
 

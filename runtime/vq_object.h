@@ -52,6 +52,8 @@ class KYV_API CompactName {
 };
 }  // namespace vq_rt
 
+class VQ_Matrix;
+
 // Root of every runtime object: a reference count and the runtime heap.
 // Objects are released through their virtual destructor, which returns the
 // memory to MyFree whichever module created them.
@@ -77,6 +79,11 @@ class KYV_API VQ_PtrVectorObject {
   static void operator delete(void*, void*) noexcept {}
 
  private:
+  // An array's hold on an element it made: a reference like any other, but
+  // one per element of a grid, so the recorder is not told.
+  friend class VQ_Matrix;
+  void HoldAsElement() { ++m_RefCount; }
+
   // 32 bits, so that the first member of a derived class packs beside it.
   std::uint32_t m_RefCount = 0;
 };
@@ -157,6 +164,16 @@ class KYV_API VQ_Containable : public VQ_Update {
   void AttachAsLinked(VQ_Containable* member);
   void AttachAsPart(VQ_Containable* owner, const char* name);
   void Detach();
+  // An element its array let go of while something else holds it: free,
+  // and no longer part of the model, it lives until its last holder lets
+  // go. `what` names it and why it left, for a holder that reaches it.
+  void LeaveArray(const char* what) noexcept;
+  bool LeftArray() const { return Bit(kLeftBit); }
+  // What LeaveArray was told; null where it was told nothing.
+  const char* LeftArrayText() const {
+    const Rare* rare = RareIfAny();
+    return rare != nullptr && rare->left != nullptr ? rare->left->c_str() : nullptr;
+  }
 
  protected:
   // Registers this object as a property of owner; returns this.
@@ -164,7 +181,7 @@ class KYV_API VQ_Containable : public VQ_Update {
                   VQ_RegistrationForm form);
 
   // Apart from the object, in a table keyed by its address: few objects
-  // have these, and elements never do.
+  // have these, and elements only where a holder besides the array has one.
   struct Rare {
     std::unique_ptr<std::string> description;
     const VQ_Containable* namedAfter = nullptr;
@@ -172,6 +189,7 @@ class KYV_API VQ_Containable : public VQ_Update {
     int direction = 0;  // only ports have one
     std::vector<VQ_VarParamProp*> dependents;  // of a property that holds a value
     vq_rt::ParamAttributes* attributes = nullptr;  // a parameter's bounds and units, owned by it
+    std::unique_ptr<std::string> left;  // see LeaveArray
   };
   Rare& RareFields();
   Rare* RareIfAny() const { return Bit(kRareBit) ? LookUpRare() : nullptr; }
@@ -203,6 +221,7 @@ class KYV_API VQ_Containable : public VQ_Update {
     kExportBit,
     kRareBit,  // an entry of RareTable is this object's
     kMarkBit,  // see TransactionMark
+    kLeftBit,  // see LeaveArray
     kKindShift,  // the rest: see KindBit
   };
   static constexpr std::uint64_t kKindMask = ~std::uint64_t{0} << kKindShift;

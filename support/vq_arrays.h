@@ -1,6 +1,7 @@
 #pragma once
 // Arrays of one to three dimensions over a given element type. Elements are
-// made on demand with their construct flag set; the runtime owns them.
+// made on demand with their construct flag set; the array holds a reference
+// to each, as any other holder of one does.
 #include "vq_array_bases.h"
 
 // One dimension, integer index values.

@@ -7,6 +7,7 @@
 #include <climits>
 #include <typeinfo>
 
+#include "vq_driver.h"
 #include "vq_instances.h"
 #include "support/recording.h"
 
@@ -180,6 +181,8 @@ TEST(Multiports, GetPortWalksTheMultiportThenItsConnectionsInNameOrder) {
   EXPECT_EQ(lowest, INT_MIN);
 }
 
+// Across runs too: a run gives back what a set no longer holds, but not a
+// disconnected name's port.
 TEST(Multiports, ADisconnectedNameIsNeitherCountedNorFoundAndGetsItsPortBackOnReconnection) {
   ControlMultiport multiport;
   VQ_PortType* a = multiport.Connect("a", 0);
@@ -188,11 +191,13 @@ TEST(Multiports, ADisconnectedNameIsNeitherCountedNorFoundAndGetsItsPortBackOnRe
   EXPECT_TRUE(multiport.Disconnect("A"));
   EXPECT_FALSE(multiport.Disconnect("a"));
   EXPECT_FALSE(multiport.Disconnect(nullptr));
+  vq_rt::Driver(multiport).Run();
   EXPECT_EQ(Names(multiport), "b");
   EXPECT_EQ(multiport.PortCount(false), 2);
   EXPECT_EQ(multiport.FindConnectionPort("a"), nullptr);
   int index = 1;
   EXPECT_EQ(multiport.GetPort(index, false), b);
+  EXPECT_EQ(a->DisplayName(), "MULTIPORT.CONNECTION(a)");  // the caller's port lives
   EXPECT_EQ(multiport.Connect("a", 0), a);
   EXPECT_EQ(multiport.PortCount(false), 3);
   EXPECT_THROW(multiport.Connect(nullptr, 0), VQ_Error);
