@@ -350,6 +350,106 @@ extern "C" __attribute__((visibility("default"))) VQ_ModelType* NOREFERENCEFacto
   return new (std::nothrow) VQ_NOREFERENCE(true);
 }
 
+// An array X(1) = 0 over the set {1}, with one registration left out:
+// the array's (kArray) or its index set's (kIndexSet).
+enum class Unregistered { kArray, kIndexSet };
+
+template <class Self, Unregistered kLeftOut>
+class ArrayOverASet : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
+ public:
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    if (kLeftOut != Unregistered::kIndexSet) this->Register(VQ_X_SET1, "VQ_X_SET1");
+    if (kLeftOut != Unregistered::kArray) this->Register(X, "X");
+  }
+  void BindArrays() { X.SetDim(VQ_X_SET1); }
+  void AssignIndexSets(int a, int b, int pass) {
+    brantel::AssignmentStatements put(*this, a, b);
+    put.IndexSet(VQ_X_SET1, VQ_IntSetValue(1, 1), 1, pass);
+  }
+  int CountOwnEquations(int& count) {
+    this->SetGroupLimits(this->m_GroupBase + 1);
+    ++count;
+    this->AddNonZero(X(1));
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    this->AddEquation("VQ_Eqn1", counter, this->m_GroupBase + 1);
+    VQ_ModelExtensions& stream = *this;
+    stream.AddTerm(X(1), p, q, counter - 1);
+  }
+  VQ_INTEGERSET VQ_X_SET1;
+  VQ_ARRAY_I<VQ_REALVARIABLE, VQ_REALVARIABLE> X;
+};
+
+class VQ_UNREGISTEREDARRAY : public ArrayOverASet<VQ_UNREGISTEREDARRAY, Unregistered::kArray> {
+ public:
+  static const char* VQ_ContainerId() { return "Model UNREGISTEREDARRAY\tV8.4"; }
+  FAULTY_CONSTRUCTOR(UNREGISTEREDARRAY)
+};
+
+class VQ_UNREGISTEREDSET : public ArrayOverASet<VQ_UNREGISTEREDSET, Unregistered::kIndexSet> {
+ public:
+  static const char* VQ_ContainerId() { return "Model UNREGISTEREDSET\tV8.4"; }
+  FAULTY_CONSTRUCTOR(UNREGISTEREDSET)
+};
+
+// Its equation in the group given (absolute), with a model after it whose
+// groups would follow.
+template <class Self, int kGroup>
+class HighGroup : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
+ public:
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    this->Register(X, "X");
+    this->Register(AFTER, "AFTER");
+  }
+  int CountOwnEquations(int& count) {
+    this->SetGroupLimits(kGroup);
+    ++count;
+    this->AddNonZero(X);
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    this->AddEquation("VQ_Eqn1", counter, kGroup);
+    VQ_ModelExtensions& stream = *this;
+    stream.AddTerm(X, p, q, counter - 1);
+  }
+  VQ_REALVARIABLE X;
+  VQ_GENERICMODEL AFTER;
+};
+
+class VQ_GROUPINTMAX : public HighGroup<VQ_GROUPINTMAX, INT_MAX> {
+ public:
+  static const char* VQ_ContainerId() { return "Model GROUPINTMAX\tV8.4"; }
+  FAULTY_CONSTRUCTOR(GROUPINTMAX)
+};
+
+// No fault: the highest group there may be.
+class VQ_GROUPBELOWINTMAX : public HighGroup<VQ_GROUPBELOWINTMAX, INT_MAX - 1> {
+ public:
+  static const char* VQ_ContainerId() { return "Model GROUPBELOWINTMAX\tV8.4"; }
+  FAULTY_CONSTRUCTOR(GROUPBELOWINTMAX)
+};
+
+// A multiport of a type of one's own, with no connection of its own.
+class VQ_INLETHOLDER : public VQ_GeneratedLevel<VQ_INLETHOLDER, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model INLETHOLDER\tV8.4"; }
+  FAULTY_CONSTRUCTOR(INLETHOLDER)
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    Register(INLETS, "INLETS", nullptr, kDirectionIn);
+  }
+  VQ_VQ_MIGENERICPORT INLETS;
+};
+
+BRANTEL_EXPORT_TYPE(GROUPBELOWINTMAX)
+BRANTEL_EXPORT_TYPE(GROUPINTMAX)
+BRANTEL_EXPORT_TYPE(INLETHOLDER)
+BRANTEL_EXPORT_TYPE(UNREGISTEREDARRAY)
+BRANTEL_EXPORT_TYPE(UNREGISTEREDSET)
+
 // Data exported under a factory's name.
 extern "C" __attribute__((visibility("default"))) int DATAFactory[16];
 int DATAFactory[16] = {};
