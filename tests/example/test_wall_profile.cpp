@@ -312,12 +312,12 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
        "cannot load the model library \"" + fifo + "\": it is not a regular file"},
       {{"wallprofile", "--library", headOnly}, cutShort(headOnly, 2000)},
       {{"wallprofile", "--library", lastByteCut}, cutShort(lastByteCut, kExampleLoadableEnd - 1)},
-      {faulty("unregisteredarray"),
-       "UNREGISTEREDARRAY: equation VQ_Eqn1 (number 1 of the emission pass) refers to a variable registered in no "
+      {faulty("hiddenarray"),
+       "HIDDENARRAY: equation VQ_Eqn1 (number 1 of the emission pass) refers to a variable registered in no "
        "model"},
       // Refused before a value for the array would be judged by the set.
-      {{"unregisteredset", "--library", BRANTEL_FAULTY_LIBRARY, "--set", "X(5)=1"},
-       "UNREGISTEREDSET: the array X is bound to an index set registered in no model; a model registers each index "
+      {{"hiddenindexset", "--library", BRANTEL_FAULTY_LIBRARY, "--set", "X(5)=1"},
+       "HIDDENINDEXSET: the array X is bound to an index set registered in no model; a model registers each index "
        "set it binds an array to (Register)\n"},
       {faulty("groupintmax"),
        "GROUPINTMAX: equation 1 of the counting pass is in group 2147483647, which leaves no group for the models "

@@ -9,7 +9,9 @@
 // last, a variable handed over twice where it was registered once, groups
 // below the first, a variable registered nowhere, signatures that break
 // the form or name another type, a factory that hands over no reference,
-// and a factory's name exported as data.
+// a factory's name exported as data, an array and an index set registered
+// nowhere, a group that leaves none above it, and a multiport whose
+// connections a value may name.
 #include <climits>
 #include <new>
 #include <stdexcept>
@@ -382,16 +384,16 @@ class ArrayOverASet : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
   VQ_ARRAY_I<VQ_REALVARIABLE, VQ_REALVARIABLE> X;
 };
 
-class VQ_UNREGISTEREDARRAY : public ArrayOverASet<VQ_UNREGISTEREDARRAY, Unregistered::kArray> {
+class VQ_HIDDENARRAY : public ArrayOverASet<VQ_HIDDENARRAY, Unregistered::kArray> {
  public:
-  static const char* VQ_ContainerId() { return "Model UNREGISTEREDARRAY\tV8.4"; }
-  FAULTY_CONSTRUCTOR(UNREGISTEREDARRAY)
+  static const char* VQ_ContainerId() { return "Model HIDDENARRAY\tV8.4"; }
+  FAULTY_CONSTRUCTOR(HIDDENARRAY)
 };
 
-class VQ_UNREGISTEREDSET : public ArrayOverASet<VQ_UNREGISTEREDSET, Unregistered::kIndexSet> {
+class VQ_HIDDENINDEXSET : public ArrayOverASet<VQ_HIDDENINDEXSET, Unregistered::kIndexSet> {
  public:
-  static const char* VQ_ContainerId() { return "Model UNREGISTEREDSET\tV8.4"; }
-  FAULTY_CONSTRUCTOR(UNREGISTEREDSET)
+  static const char* VQ_ContainerId() { return "Model HIDDENINDEXSET\tV8.4"; }
+  FAULTY_CONSTRUCTOR(HIDDENINDEXSET)
 };
 
 // Its equation in the group given (absolute), with a model after it whose
@@ -447,8 +449,8 @@ class VQ_INLETHOLDER : public VQ_GeneratedLevel<VQ_INLETHOLDER, VQ_GENERICMODEL>
 BRANTEL_EXPORT_TYPE(GROUPBELOWINTMAX)
 BRANTEL_EXPORT_TYPE(GROUPINTMAX)
 BRANTEL_EXPORT_TYPE(INLETHOLDER)
-BRANTEL_EXPORT_TYPE(UNREGISTEREDARRAY)
-BRANTEL_EXPORT_TYPE(UNREGISTEREDSET)
+BRANTEL_EXPORT_TYPE(HIDDENARRAY)
+BRANTEL_EXPORT_TYPE(HIDDENINDEXSET)
 
 // Data exported under a factory's name.
 extern "C" __attribute__((visibility("default"))) int DATAFactory[16];
