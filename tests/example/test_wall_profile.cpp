@@ -324,7 +324,7 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
        "after it; a model's groups lie below 2147483647\n"},
       {{"inletholder", "--library", BRANTEL_FAULTY_LIBRARY, "--set", "INLETS.CONNECTION(x).ISLINKED=true"},
        "INLETHOLDER.INLETS.CONNECTION(x).ISLINKED: true belongs to an element the model does not have: "
-       "INLETS.CONNECTION has the elements {}, the connection names of INLETS, and no input gives it this one; "
+       "INLETS.CONNECTION has the elements {\"feed\"}, the connection names of INLETS, and no input gives it this one; "
        "clear the value\n"},
   };
   for (const Case& c : cases) {
@@ -340,17 +340,25 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
 
 // Just inside the refusals above, a run goes on: a library cut after its
 // loadable segments (its debug sections lost), a model's equation in the
-// highest group there may be, with a model after it.
+// highest group there may be, with a model after it, and a value on a
+// connection a multiport has.
 TEST(WallProfile, AtTheEdgeOfARefusalTheRunGoesOn) {
   CutCopies cut;
-  const std::vector<std::vector<std::string>> runs = {
-      {"wallprofile", "--library", cut.Make(BRANTEL_EXAMPLE_LIBRARY, kExampleLoadableEnd)},
-      {"groupbelowintmax", "--library", BRANTEL_FAULTY_LIBRARY},
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;  // a line of the report
+  } cases[] = {
+      {{"wallprofile", "--library", cut.Make(BRANTEL_EXAMPLE_LIBRARY, kExampleLoadableEnd)},
+       "\nVQ_Eqn1 [group 1] - T(8) + TSURFACE * GRADIENT XDOMAIN.VALUE(8)\n"},
+      {{"groupbelowintmax", "--library", BRANTEL_FAULTY_LIBRARY}, "\nVQ_Eqn1 [group 2147483646] X\n"},
+      {{"inletholder", "--library", BRANTEL_FAULTY_LIBRARY, "--set", "INLETS.CONNECTION(feed).ISLINKED=true"},
+       "\n  INLETS.CONNECTION(feed).ISLINKED = true\n"},
   };
-  for (const std::vector<std::string>& args : runs) {
-    Result r = RunHost(args);
-    EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
-    EXPECT_EQ(r.err, "") << args[0];
+  for (const Case& c : cases) {
+    Result r = RunHost(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.args[0];
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
   }
 }
 

@@ -396,28 +396,15 @@ class VQ_HIDDENINDEXSET : public ArrayOverASet<VQ_HIDDENINDEXSET, Unregistered::
   FAULTY_CONSTRUCTOR(HIDDENINDEXSET)
 };
 
-// Its equation in the group given (absolute), with a model after it whose
-// groups would follow.
+// Its equation in `kGroup` (the root's base being 0), with a model after it
+// whose groups would follow.
 template <class Self, int kGroup>
-class HighGroup : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
+class HighGroup : public OneEquation<Self, kGroup> {
  public:
   void Construct() {
-    VQ_GENERICMODEL::Construct();
-    this->Register(X, "X");
+    OneEquation<Self, kGroup>::Construct();
     this->Register(AFTER, "AFTER");
   }
-  int CountOwnEquations(int& count) {
-    this->SetGroupLimits(kGroup);
-    ++count;
-    this->AddNonZero(X);
-    return 0;
-  }
-  void EmitOwnEquations(int& counter, int*& p, int*& q) {
-    this->AddEquation("VQ_Eqn1", counter, kGroup);
-    VQ_ModelExtensions& stream = *this;
-    stream.AddTerm(X, p, q, counter - 1);
-  }
-  VQ_REALVARIABLE X;
   VQ_GENERICMODEL AFTER;
 };
 
@@ -434,7 +421,7 @@ class VQ_GROUPBELOWINTMAX : public HighGroup<VQ_GROUPBELOWINTMAX, INT_MAX - 1> {
   FAULTY_CONSTRUCTOR(GROUPBELOWINTMAX)
 };
 
-// A multiport of a type of one's own, with no connection of its own.
+// A multiport of a type of one's own, with the one connection "feed".
 class VQ_INLETHOLDER : public VQ_GeneratedLevel<VQ_INLETHOLDER, VQ_GENERICMODEL> {
  public:
   static const char* VQ_ContainerId() { return "Model INLETHOLDER\tV8.4"; }
@@ -442,15 +429,16 @@ class VQ_INLETHOLDER : public VQ_GeneratedLevel<VQ_INLETHOLDER, VQ_GENERICMODEL>
   void Construct() {
     VQ_GENERICMODEL::Construct();
     Register(INLETS, "INLETS", nullptr, kDirectionIn);
+    INLETS.Connect("feed", 0);
   }
   VQ_VQ_MIGENERICPORT INLETS;
 };
 
 BRANTEL_EXPORT_TYPE(GROUPBELOWINTMAX)
 BRANTEL_EXPORT_TYPE(GROUPINTMAX)
-BRANTEL_EXPORT_TYPE(INLETHOLDER)
 BRANTEL_EXPORT_TYPE(HIDDENARRAY)
 BRANTEL_EXPORT_TYPE(HIDDENINDEXSET)
+BRANTEL_EXPORT_TYPE(INLETHOLDER)
 
 // Data exported under a factory's name.
 extern "C" __attribute__((visibility("default"))) int DATAFactory[16];
