@@ -465,7 +465,7 @@ namespace {
 // declared sets; `name` is the array's as the refusal shows it, `madeBy` as
 // for RefuseValuesOutsideIndexSets, `elementsAre` what the elements are, if
 // more than their set says.
-void RefuseValueOutside(VQ_Matrix& array, const std::string& name,
+void RefuseValueOutside(VQ_Matrix& array, const char* name,
                         const std::function<const char*(const VQ_Matrix&, std::span<const int>)>& madeBy,
                         const std::string& elementsAre = "") {
   for (int slot : array.SlotsOutsideDeclaredSets())
@@ -481,7 +481,7 @@ void RefuseValueOutside(VQ_Matrix& array, const std::string& name,
       const std::string advice = given ? std::string(given) : "change what lays " + sets;
       XUValue value;
       param->GetValue(value);
-      param->Refuse(value, OutsideElementReason(name.c_str(), elements + elementsAre, advice.c_str()).c_str());
+      param->Refuse(value, OutsideElementReason(name, elements + elementsAre, advice.c_str()).c_str());
     }
 }
 }  // namespace
@@ -490,7 +490,7 @@ void RefuseValuesOutsideIndexSets(VQ_Container& model,
                                   const std::function<const char*(const VQ_Matrix&, std::span<const int>)>& madeBy) {
   for (int i = 0; i < model.PropertyCount(); ++i) {
     VQ_Containable* property = model.PropertyAt(i);
-    const std::string name = property->Name();
+    const char* name = property->Name();
     if (auto* member = dynamic_cast<VQ_VirtualBase*>(property)) property = member->LinkedIfAny();
     if (auto* array = dynamic_cast<VQ_Matrix*>(property)) RefuseValueOutside(*array, name, madeBy);
     // A multiport's connections are the elements of its arrays, by the set
@@ -498,9 +498,9 @@ void RefuseValuesOutsideIndexSets(VQ_Container& model,
     if (auto* multiport = dynamic_cast<VQ_MULTIPORT_BaseType*>(property))
       for (int j = 0; j < multiport->PropertyCount(); ++j)
         if (auto* connections = dynamic_cast<VQ_Matrix*>(multiport->PropertyAt(j)))
-          RefuseValueOutside(
-              *connections, name + "." + connections->Name(),
-              [](const VQ_Matrix&, std::span<const int>) { return ""; }, ", the connection names of " + name);
+          RefuseValueOutside(*connections, (std::string(name) + "." + connections->Name()).c_str(),
+                             [](const VQ_Matrix&, std::span<const int>) { return ""; },
+                             std::string(", the connection names of ") + name);
   }
 }
 
