@@ -264,30 +264,12 @@ void* Load(const std::string& path) {
   return library;
 }
 
-// Runs the driver and returns the frame calls the runtime received from the
-// root itself, in order; a derived type shows those of each class level.
-// Only these kinds are kept, so the log stays small for models with many
-// equations.
-std::vector<std::string> RunRecordingFrames(vq_rt::Driver& driver, const VQ_ModelType& root) {
-  using vq_rt::EventKind;
-  struct Recording {
-    Recording() {
-      vq_rt::Recorder::KeepOnly({EventKind::SetDims, EventKind::ExecuteAssignments, EventKind::SetUpEquations,
-                                 EventKind::SetLocalEqnCount, EventKind::JacPattern, EventKind::ResetExpressions});
-      vq_rt::Recorder::Clear();
-      vq_rt::Recorder::Enable(true);
-    }
-    ~Recording() {
-      vq_rt::Recorder::Enable(false);
-      vq_rt::Recorder::KeepOnly({});
-      vq_rt::Recorder::Clear();
-    }
-  } recording;
-  driver.Run();
-  std::vector<std::string> frames;
-  for (const vq_rt::Event& event : vq_rt::Recorder::Events())
-    if (event.subject == static_cast<const VQ_Container*>(&root)) frames.push_back(vq_rt::Describe(event));
-  return frames;
+// Whether an object is registered in no model: it, or the array it is an
+// element of, is neither a property nor an instance linked to one.
+bool RegisteredNowhere(const VQ_Containable& object) {
+  const VQ_Containable* outer = &object;
+  while (outer->GetRole() == VQ_Containable::Role::Element && outer->Parent() != nullptr) outer = outer->Parent();
+  return outer->GetRole() == VQ_Containable::Role::Free && outer->NamedAfter() == nullptr;
 }
 
 // Whether the tokens from `first` up to `end` refer to a variable registered
@@ -296,11 +278,24 @@ bool RefersToUnregistered(const vq_rt::Stream& stream, size_t first, size_t end)
   vq_rt::StreamToken token;
   for (vq_rt::Stream::Reader read(stream, first, end); read.Next(token);) {
     const VQ_VarParam* reference = token.kind() == vq_rt::StreamToken::Kind::Reference ? token.reference() : nullptr;
-    if (reference != nullptr && reference->GetRole() == VQ_Containable::Role::Free &&
-        reference->NamedAfter() == nullptr) [[unlikely]]
+    if (reference != nullptr && RegisteredNowhere(*reference)) [[unlikely]]
       return true;
   }
   return false;
+}
+
+// An index set registered in no model is laid, and refused, under no name:
+// a model's arrays are bound to sets it registers. Run once the arrays are
+// bound, before the assignments lay them.
+void RefuseUnregisteredIndexSets(const vq_rt::Driver& driver) {
+  for (VQ_ModelType* model : driver.Models())
+    for (int i = 0; i < model->PropertyCount(); ++i)
+      if (const auto* array = dynamic_cast<const VQ_Matrix*>(model->PropertyAt(i)))
+        for (int d = 0; d < array->Dimensions(); ++d)
+          if (const VQ_Set* set = array->DeclaredSet(d); set != nullptr && RegisteredNowhere(*set)) [[unlikely]]
+            vq_rt::Raise("%s: the array %s is bound to an index set registered in no model; a model registers each "
+                         "index set it binds an array to (Register)",
+                         model->DisplayName().c_str(), array->Name());
 }
 
 // An equation that refers to a variable registered in no model would be
@@ -324,6 +319,37 @@ void RefuseUnregisteredReferences(const vq_rt::Driver& driver, const void* own) 
                      model->DisplayName().c_str(), state.EquationName(equation), k + 1);
     }
   }
+}
+
+// Runs the driver, refusing index sets registered nowhere once the arrays
+// are bound, and returns the frame calls the runtime received from the root
+// itself, in order; a derived type shows those of each class level.
+// Only these kinds are kept, so the log stays small for models with many
+// equations.
+std::vector<std::string> RunRecordingFrames(vq_rt::Driver& driver, const VQ_ModelType& root) {
+  using vq_rt::EventKind;
+  struct Recording {
+    Recording() {
+      vq_rt::Recorder::KeepOnly({EventKind::SetDims, EventKind::ExecuteAssignments, EventKind::SetUpEquations,
+                                 EventKind::SetLocalEqnCount, EventKind::JacPattern, EventKind::ResetExpressions});
+      vq_rt::Recorder::Clear();
+      vq_rt::Recorder::Enable(true);
+    }
+    ~Recording() {
+      vq_rt::Recorder::Enable(false);
+      vq_rt::Recorder::KeepOnly({});
+      vq_rt::Recorder::Clear();
+    }
+  } recording;
+  driver.SetDims();
+  RefuseUnregisteredIndexSets(driver);
+  driver.ExecuteAssignments();
+  driver.SetUpEquations();
+  driver.JacPattern();
+  std::vector<std::string> frames;
+  for (const vq_rt::Event& event : vq_rt::Recorder::Events())
+    if (event.subject == static_cast<const VQ_Container*>(&root)) frames.push_back(vq_rt::Describe(event));
+  return frames;
 }
 
 // The module of the library's own types, which a model library links;

@@ -28,6 +28,13 @@ bool KnownOperator(int code) { return vq_rt::stream_numbers::IsUsual(code); }
   vq_rt::Raise("%s: a variable (%s) was registered before any SetGroupLimits", model.DisplayName().c_str(),
                reference.DisplayName().c_str());
 }
+// The models after this one number their groups from its last one up: the
+// top of int leaves them none.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseGroupAtTheTop(VQ_ModelType& model) {
+  vq_rt::Raise("%s: equation %zu of the counting pass is in group %d, which leaves no group for the models after "
+               "it; a model's groups lie below %d",
+               model.DisplayName().c_str(), model.State().counted.size() + 1, INT_MAX, INT_MAX);
+}
 [[gnu::cold, gnu::noinline]] void RecordGroupLimits(VQ_ModelType& model, int group) {
   vq_rt::RecordCall(vq_rt::EventKind::SetGroupLimits, &model).Numbers(group);
 }
@@ -176,6 +183,8 @@ int VQ_ModelType::Jacobian(double*, int, int) { return 0; }
 
 namespace {
 [[gnu::noinline]] void SetGroupLimitsAtLength(VQ_ModelType& model, int group) {
+  if (group == INT_MAX) [[unlikely]]
+    RaiseGroupAtTheTop(model);
   vq_rt::ContainerState& state = model.State();
   if (vq_rt::KeepCountedEquations::Active()) {
     state.countedReferences.StartKeptEquation(group);

@@ -1,5 +1,6 @@
 #include "vq_driver.h"
 
+#include <climits>
 #include <unordered_set>
 
 #include "vq_error.h"
@@ -247,7 +248,8 @@ void RaiseOverrun(VQ_ModelType& model, const VQ_VarParam& reference) {
 // first would be another model's.
 void CheckGroups(VQ_ModelType& model) {
   const ContainerState& state = model.State();
-  const int lowest = state.lastGroupBeforeCount + 1;
+  // The counting pass refuses the top of int, which would leave no group here.
+  const int lowest = state.lastGroupBeforeCount < INT_MAX ? state.lastGroupBeforeCount + 1 : INT_MAX;
   const size_t k = state.emitted.Runs().FirstBelow(lowest);
   if (k < state.emitted.size()) [[unlikely]]
     Raise("%s: equation %s (number %zu of the emission pass) is in group %d, below the model's first group %d; a "

@@ -10,12 +10,15 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #endif
 
 namespace vq_rt {
@@ -183,6 +186,51 @@ bool OutOfMemory(const std::string& path, const std::string& reason) {
 }
 }  // namespace
 
+namespace {
+// The end of `size` bytes from `offset`; a sum past 64 bits reaches past any
+// file.
+uint64_t Reach(uint64_t offset, uint64_t size) { return size > UINT64_MAX - offset ? UINT64_MAX : offset + size; }
+
+// Where an ELF file's program headers and loadable segments end in the
+// file; 0 where it is no ELF file of this machine's class, which the loader
+// refuses itself. A segment the file does not back in full would be mapped
+// past the file's end, and the first read of it there ends the process
+// with SIGBUS.
+uint64_t LoadableEnd(int file) {
+  ElfW(Ehdr) header{};
+  if (pread(file, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+      std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+      header.e_ident[EI_CLASS] != (__ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32) ||
+      header.e_phentsize != sizeof(ElfW(Phdr)))
+    return 0;
+  uint64_t end = Reach(header.e_phoff, uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)));
+  for (uint64_t k = 0; k < header.e_phnum; ++k) {
+    ElfW(Phdr) segment{};
+    const uint64_t at = Reach(header.e_phoff, k * sizeof segment);
+    if (at > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) ||
+        pread(file, &segment, sizeof segment, static_cast<off_t>(at)) != static_cast<ssize_t>(sizeof segment))
+      break;  // the headers' own end lies past the file's
+    if (segment.p_type == PT_LOAD) end = std::max(end, Reach(segment.p_offset, segment.p_filesz));
+  }
+  return end;
+}
+
+// Why the file at `path` cannot be loaded as it stands, or empty: a file cut
+// short. A bare name is the loader's to search for; what is no regular file
+// the loader refuses (non-blocking: a FIFO would wait for a writer).
+std::string CutShort(const std::string& path) {
+  if (!HasDirectory(path)) return "";
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file < 0) return "";
+  struct stat status {};
+  const uint64_t end = fstat(file, &status) == 0 && S_ISREG(status.st_mode) ? LoadableEnd(file) : 0;
+  close(file);
+  if (end <= static_cast<uint64_t>(status.st_size)) return "";
+  return "the file is cut short: it holds " + std::to_string(status.st_size) +
+         " bytes, where its loadable segments reach to byte " + std::to_string(end);
+}
+}  // namespace
+
 // One try of the loader; std::bad_alloc where a mapping failed for want of
 // memory.
 static void* OpenOnce(const std::string& path, std::string& error) {
@@ -300,6 +348,10 @@ bool SaysOutOfMemory(const std::string& error) {
 }  // namespace
 
 void* OpenLibrary(const std::string& path, std::string& error) {
+#if !defined(_WIN32)
+  error = CutShort(path);
+  if (!error.empty()) return nullptr;
+#endif
   void* library = OpenOnce(path, error);
   // An allocation that fails while the loader searches loses its reason (a
   // file it could not open reads as missing): a second try tells.

@@ -17,6 +17,7 @@
 #include "vq_format.h"
 #include "vq_links.h"
 #include "vq_matrix.h"
+#include "vq_multiport.h"
 
 namespace vq_rt {
 
@@ -467,29 +468,47 @@ const VQ_VarParam* FirstUserValue(VQ_Containable& object) {
   return nullptr;
 }
 
+namespace {
+// The refusal of the first user value on an element of `array` outside its
+// declared sets; `name` is the array's as the refusal shows it, `madeBy` as
+// for RefuseValuesOutsideIndexSets, `elementsAre` what the elements are, if
+// more than their set says.
+void RefuseValueOutside(VQ_Matrix& array, const char* name,
+                        const std::function<const char*(const VQ_Matrix&, std::span<const int>)>& madeBy,
+                        const std::string& elementsAre = "") {
+  for (int slot : array.SlotsOutsideDeclaredSets())
+    if (const VQ_VarParam* param = FirstUserValue(*array.ElementAtSlot(slot))) {
+      // The elements there are, dimension by dimension, and what makes more.
+      std::string elements, sets;
+      for (int d = 0; d < array.Dimensions(); ++d) {
+        elements += (d ? " x " : "") + FormatValue(array.DeclaredSet(d)->v());
+        sets += (d ? ", " : "") + std::string(array.DeclaredSet(d)->Name());
+      }
+      const std::vector<int> index = array.IntegerIndexAtSlot(slot);
+      const char* given = madeBy ? madeBy(array, index) : nullptr;
+      const std::string advice = given ? std::string(given) : "change what lays " + sets;
+      XUValue value;
+      param->GetValue(value);
+      param->Refuse(value, OutsideElementReason(name, elements + elementsAre, advice.c_str()).c_str());
+    }
+}
+}  // namespace
+
 void RefuseValuesOutsideIndexSets(VQ_Container& model,
                                   const std::function<const char*(const VQ_Matrix&, std::span<const int>)>& madeBy) {
   for (int i = 0; i < model.PropertyCount(); ++i) {
     VQ_Containable* property = model.PropertyAt(i);
     const char* name = property->Name();
     if (auto* member = dynamic_cast<VQ_VirtualBase*>(property)) property = member->LinkedIfAny();
-    auto* array = dynamic_cast<VQ_Matrix*>(property);
-    if (array == nullptr) continue;
-    for (int slot : array->SlotsOutsideDeclaredSets())
-      if (const VQ_VarParam* param = FirstUserValue(*array->ElementAtSlot(slot))) {
-        // The elements there are, dimension by dimension, and what makes more.
-        std::string elements, sets;
-        for (int d = 0; d < array->Dimensions(); ++d) {
-          elements += (d ? " x " : "") + FormatValue(array->DeclaredSet(d)->v());
-          sets += (d ? ", " : "") + std::string(array->DeclaredSet(d)->Name());
-        }
-        const std::vector<int> index = array->IntegerIndexAtSlot(slot);
-        const char* given = madeBy ? madeBy(*array, index) : nullptr;
-        const std::string advice = given ? std::string(given) : "change what lays " + sets;
-        XUValue value;
-        param->GetValue(value);
-        param->Refuse(value, OutsideElementReason(name, elements, advice.c_str()).c_str());
-      }
+    if (auto* array = dynamic_cast<VQ_Matrix*>(property)) RefuseValueOutside(*array, name, madeBy);
+    // A multiport's connections are the elements of its arrays, by the set
+    // of its connection names; the host makes none.
+    if (auto* multiport = dynamic_cast<VQ_MULTIPORT_BaseType*>(property))
+      for (int j = 0; j < multiport->PropertyCount(); ++j)
+        if (auto* connections = dynamic_cast<VQ_Matrix*>(multiport->PropertyAt(j)))
+          RefuseValueOutside(*connections, (std::string(name) + "." + connections->Name()).c_str(),
+                             [](const VQ_Matrix&, std::span<const int>) { return ""; },
+                             std::string(", the connection names of ") + name);
   }
 }
 

@@ -2,6 +2,7 @@
 // installed package alone: what it exports, what it registers and emits
 // under the host, its equations evaluated, and every block it takes from the
 // runtime's heap given back.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <new>
@@ -147,6 +150,47 @@ const std::string kOversizedSet =
     "PARAMETERTABLE.VQ_P_SET1: {0..2147483647} is a set of 2147483648 elements, more than the 2147483647 a set may "
     "hold; it follows from PARAMETERTABLE.NODES = 2147483647";
 
+// Copies of a model library cut short: its first `bytes` bytes, as
+// `head -c` gives them, in the test's temporary folder; removed at the end
+// of the test.
+class CutCopies {
+ public:
+  ~CutCopies() {
+    for (const std::string& path : m_Paths) unlink(path.c_str());
+  }
+  std::string Make(const std::string& library, uint64_t bytes) {
+    const std::string path =
+        testing::TempDir() + "cut-" + std::to_string(getpid()) + "-" + std::to_string(bytes) + ".so";
+    std::ifstream in(library, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_LE(bytes, content.size()) << library;
+    std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(bytes));
+    m_Paths.push_back(path);
+    return path;
+  }
+
+ private:
+  std::vector<std::string> m_Paths;
+};
+
+// Where a library's loadable segments end in its file, by its program
+// headers.
+uint64_t LoadableEnd(const std::string& library) {
+  std::ifstream in(library, std::ios::binary);
+  Elf64_Ehdr header{};
+  in.read(reinterpret_cast<char*>(&header), sizeof header);
+  uint64_t end = 0;
+  for (int k = 0; k < header.e_phnum; ++k) {
+    Elf64_Phdr segment{};
+    in.seekg(static_cast<std::streamoff>(header.e_phoff + k * sizeof segment));
+    in.read(reinterpret_cast<char*>(&segment), sizeof segment);
+    if (segment.p_type == PT_LOAD) end = std::max<uint64_t>(end, segment.p_offset + segment.p_filesz);
+  }
+  return end;
+}
+
+const uint64_t kExampleLoadableEnd = LoadableEnd(BRANTEL_EXAMPLE_LIBRARY);
+
 // Mistakes of a model library's author fail loudly, in one line that begins
 // with what is wrong, and never with a signal: a counting pass whose
 // equations and group-limit records disagree (which would leave equations
@@ -154,11 +198,23 @@ const std::string kOversizedSet =
 // were registered, a type the library does not export (naming those it
 // reaches), what a factory or hook throws (memory run out being no fault
 // of the input), groups below the first, a variable registered nowhere,
-// signatures and factories that break the frame's rules, and a library
-// file that is none.
+// signatures and factories that break the frame's rules, a library file
+// that is none and one cut short (as `head -c 2000` cuts it, and by a
+// byte of its loadable segments), an array or index set registered nowhere,
+// a group that leaves none above it, and a value on a connection a
+// multiport does not have.
 TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
   const std::string fifo = testing::TempDir() + "faulty-types-fifo-" + std::to_string(getpid());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
+  ASSERT_GT(kExampleLoadableEnd, 2000u);
+  CutCopies cut;
+  const std::string headOnly = cut.Make(BRANTEL_EXAMPLE_LIBRARY, 2000);
+  const std::string lastByteCut = cut.Make(BRANTEL_EXAMPLE_LIBRARY, kExampleLoadableEnd - 1);
+  auto cutShort = [](const std::string& path, uint64_t bytes) {
+    return "cannot load the model library \"" + path + "\": the file is cut short: it holds " +
+           std::to_string(bytes) + " bytes, where its loadable segments reach to byte " +
+           std::to_string(kExampleLoadableEnd) + "\n";
+  };
   auto faulty = [](const char* type) { return std::vector<std::string>{type, "--library", BRANTEL_FAULTY_LIBRARY}; };
   const std::string form = " (the kind, Model, Stream or Structure, a space, the name, a tab, V8.4)";
   struct Case {
@@ -254,6 +310,22 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
        "ANOTHERNAME, not WRONGNAME; a type's signature names the type it is exported as"},
       {{"wallprofile", "--library", fifo},
        "cannot load the model library \"" + fifo + "\": it is not a regular file"},
+      {{"wallprofile", "--library", headOnly}, cutShort(headOnly, 2000)},
+      {{"wallprofile", "--library", lastByteCut}, cutShort(lastByteCut, kExampleLoadableEnd - 1)},
+      {faulty("hiddenarray"),
+       "HIDDENARRAY: equation VQ_Eqn1 (number 1 of the emission pass) refers to a variable registered in no "
+       "model"},
+      // Refused before a value for the array would be judged by the set.
+      {{"hiddenindexset", "--library", BRANTEL_FAULTY_LIBRARY, "--set", "X(5)=1"},
+       "HIDDENINDEXSET: the array X is bound to an index set registered in no model; a model registers each index "
+       "set it binds an array to (Register)\n"},
+      {faulty("groupintmax"),
+       "GROUPINTMAX: equation 1 of the counting pass is in group 2147483647, which leaves no group for the models "
+       "after it; a model's groups lie below 2147483647\n"},
+      {{"inletholder", "--library", BRANTEL_FAULTY_LIBRARY, "--set", "INLETS.CONNECTION(x).ISLINKED=true"},
+       "INLETHOLDER.INLETS.CONNECTION(x).ISLINKED: true belongs to an element the model does not have: "
+       "INLETS.CONNECTION has the elements {\"feed\"}, the connection names of INLETS, and no input gives it this one; "
+       "clear the value\n"},
   };
   for (const Case& c : cases) {
     Result r = RunHost(c.args, {.directory = kExampleFolder.c_str()});
@@ -264,6 +336,30 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
     EXPECT_EQ(r.err.back(), '\n');
   }
   unlink(fifo.c_str());
+}
+
+// Just inside the refusals above, a run goes on: a library cut after its
+// loadable segments (its debug sections lost), a model's equation in the
+// highest group there may be, with a model after it, and a value on a
+// connection a multiport has.
+TEST(WallProfile, AtTheEdgeOfARefusalTheRunGoesOn) {
+  CutCopies cut;
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;  // a line of the report
+  } cases[] = {
+      {{"wallprofile", "--library", cut.Make(BRANTEL_EXAMPLE_LIBRARY, kExampleLoadableEnd)},
+       "\nVQ_Eqn1 [group 1] - T(8) + TSURFACE * GRADIENT XDOMAIN.VALUE(8)\n"},
+      {{"groupbelowintmax", "--library", BRANTEL_FAULTY_LIBRARY}, "\nVQ_Eqn1 [group 2147483646] X\n"},
+      {{"inletholder", "--library", BRANTEL_FAULTY_LIBRARY, "--set", "INLETS.CONNECTION(feed).ISLINKED=true"},
+       "\n  INLETS.CONNECTION(feed).ISLINKED = true\n"},
+  };
+  for (const Case& c : cases) {
+    Result r = RunHost(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.args[0];
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+  }
 }
 
 // A loader that runs out of memory while it maps a model library is out of

@@ -9,7 +9,9 @@
 // last, a variable handed over twice where it was registered once, groups
 // below the first, a variable registered nowhere, signatures that break
 // the form or name another type, a factory that hands over no reference,
-// and a factory's name exported as data.
+// a factory's name exported as data, an array and an index set registered
+// nowhere, a group that leaves none above it, and a multiport whose
+// connections a value may name.
 #include <climits>
 #include <new>
 #include <stdexcept>
@@ -349,6 +351,94 @@ BRANTEL_DEFINE_MODULE_DATA(NOREFERENCE)
 extern "C" __attribute__((visibility("default"))) VQ_ModelType* NOREFERENCEFactory() {
   return new (std::nothrow) VQ_NOREFERENCE(true);
 }
+
+// An array X(1) = 0 over the set {1}, with one registration left out:
+// the array's (kArray) or its index set's (kIndexSet).
+enum class Unregistered { kArray, kIndexSet };
+
+template <class Self, Unregistered kLeftOut>
+class ArrayOverASet : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
+ public:
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    if (kLeftOut != Unregistered::kIndexSet) this->Register(VQ_X_SET1, "VQ_X_SET1");
+    if (kLeftOut != Unregistered::kArray) this->Register(X, "X");
+  }
+  void BindArrays() { X.SetDim(VQ_X_SET1); }
+  void AssignIndexSets(int a, int b, int pass) {
+    brantel::AssignmentStatements put(*this, a, b);
+    put.IndexSet(VQ_X_SET1, VQ_IntSetValue(1, 1), 1, pass);
+  }
+  int CountOwnEquations(int& count) {
+    this->SetGroupLimits(this->m_GroupBase + 1);
+    ++count;
+    this->AddNonZero(X(1));
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    this->AddEquation("VQ_Eqn1", counter, this->m_GroupBase + 1);
+    VQ_ModelExtensions& stream = *this;
+    stream.AddTerm(X(1), p, q, counter - 1);
+  }
+  VQ_INTEGERSET VQ_X_SET1;
+  VQ_ARRAY_I<VQ_REALVARIABLE, VQ_REALVARIABLE> X;
+};
+
+class VQ_HIDDENARRAY : public ArrayOverASet<VQ_HIDDENARRAY, Unregistered::kArray> {
+ public:
+  static const char* VQ_ContainerId() { return "Model HIDDENARRAY\tV8.4"; }
+  FAULTY_CONSTRUCTOR(HIDDENARRAY)
+};
+
+class VQ_HIDDENINDEXSET : public ArrayOverASet<VQ_HIDDENINDEXSET, Unregistered::kIndexSet> {
+ public:
+  static const char* VQ_ContainerId() { return "Model HIDDENINDEXSET\tV8.4"; }
+  FAULTY_CONSTRUCTOR(HIDDENINDEXSET)
+};
+
+// Its equation in `kGroup` (the root's base being 0), with a model after it
+// whose groups would follow.
+template <class Self, int kGroup>
+class HighGroup : public OneEquation<Self, kGroup> {
+ public:
+  void Construct() {
+    OneEquation<Self, kGroup>::Construct();
+    this->Register(AFTER, "AFTER");
+  }
+  VQ_GENERICMODEL AFTER;
+};
+
+class VQ_GROUPINTMAX : public HighGroup<VQ_GROUPINTMAX, INT_MAX> {
+ public:
+  static const char* VQ_ContainerId() { return "Model GROUPINTMAX\tV8.4"; }
+  FAULTY_CONSTRUCTOR(GROUPINTMAX)
+};
+
+// No fault: the highest group there may be.
+class VQ_GROUPBELOWINTMAX : public HighGroup<VQ_GROUPBELOWINTMAX, INT_MAX - 1> {
+ public:
+  static const char* VQ_ContainerId() { return "Model GROUPBELOWINTMAX\tV8.4"; }
+  FAULTY_CONSTRUCTOR(GROUPBELOWINTMAX)
+};
+
+// A multiport of a type of one's own, with the one connection "feed".
+class VQ_INLETHOLDER : public VQ_GeneratedLevel<VQ_INLETHOLDER, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model INLETHOLDER\tV8.4"; }
+  FAULTY_CONSTRUCTOR(INLETHOLDER)
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    Register(INLETS, "INLETS", nullptr, kDirectionIn);
+    INLETS.Connect("feed", 0);
+  }
+  VQ_VQ_MIGENERICPORT INLETS;
+};
+
+BRANTEL_EXPORT_TYPE(GROUPBELOWINTMAX)
+BRANTEL_EXPORT_TYPE(GROUPINTMAX)
+BRANTEL_EXPORT_TYPE(HIDDENARRAY)
+BRANTEL_EXPORT_TYPE(HIDDENINDEXSET)
+BRANTEL_EXPORT_TYPE(INLETHOLDER)
 
 // Data exported under a factory's name.
 extern "C" __attribute__((visibility("default"))) int DATAFactory[16];
