@@ -6,6 +6,7 @@
 #include "grid.h"
 #include "tokens.h"
 #include "values.h"
+#include "vq_error.h"
 #include "vq_format.h"
 #include "vq_inspect.h"
 
@@ -69,8 +70,11 @@ void JsonValue(Output& out, const XUValue& value) {
   }
 }
 
-// One emitted equation, and whether the counting pass counted as many.
+// One emitted equation, its model and number (from 1), and whether the
+// counting pass counted as many.
 struct Equation {
+  const VQ_ModelType& model;
+  size_t number;
   const vq_rt::ContainerState& state;
   vq_rt::EmittedEquation emitted;
   bool paired;
@@ -83,12 +87,19 @@ void ForEachEquation(const vq_rt::Driver& driver, Visit visit) {
     if (state == nullptr) continue;
     const bool paired = state->counted.size() == state->emitted.size();
     for (size_t k = 0; k < state->emitted.size(); ++k)
-      visit(Equation{*state, state->emitted[k], paired});
+      visit(Equation{*model, k + 1, *state, state->emitted[k], paired});
   }
 }
 
+// A malformed stream is refused naming its model and equation, as the
+// driver names those it refuses.
 void WriteTokens(TokenWriter& writer, const Equation& equation) {
-  writer.Tokens(equation.state.stream, equation.emitted.firstToken, equation.state.StreamLength(equation.emitted));
+  try {
+    writer.Tokens(equation.state.stream, equation.emitted.firstToken, equation.state.StreamLength(equation.emitted));
+  } catch (const VQ_Error& error) {
+    vq_rt::Raise("%s: equation %s (number %zu of the emission pass): %s", equation.model.DisplayName().c_str(),
+                 equation.state.EquationName(equation.emitted), equation.number, error.what());
+  }
 }
 
 }  // namespace

@@ -144,8 +144,9 @@ std::string SignatureFault(const std::string& type, const VQ_ModelType& instance
 // An instance without the reference a factory hands over (the host's, which
 // it releases) or with a faulty signature is refused.
 HeldInstance Make(void* library, const std::string& type) {
-  VQ_ModelType* instance = vq_rt::MadeOrOutOfMemory(
-      [&] { return IntoLibrary(type, "the factory", [&] { return FindFactory(library, type)(); }); });
+  const Factory factory = FindFactory(library, type);
+  VQ_ModelType* instance =
+      vq_rt::MadeOrOutOfMemory([&] { return IntoLibrary(type, "the factory", [&] { return factory(); }); });
   if (instance == nullptr) return nullptr;
   if (instance->RefCount() == 0) {
     // Taken and given back, which destroys it.
@@ -156,7 +157,8 @@ HeldInstance Make(void* library, const std::string& type) {
                    "the host releases");
   }
   HeldInstance made(instance);
-  const std::string fault = SignatureFault(type, *made);
+  const std::string fault =
+      IntoLibrary(type, "the signature function (VQ_ContainerId)", [&] { return SignatureFault(type, *made); });
   if (!fault.empty()) throw VQ_Error(fault);
   return made;
 }

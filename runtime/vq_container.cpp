@@ -21,8 +21,8 @@ bool KnownOperator(int code) { return vq_rt::stream_numbers::IsUsual(code); }
 [[noreturn, gnu::cold, gnu::noinline]] void RaiseUnknownOperator(VQ_ModelType& model, int op) {
   vq_rt::Raise("%s: unknown operator code %d", model.DisplayName().c_str(), op);
 }
-[[noreturn, gnu::cold, gnu::noinline]] void RaiseUnnamedEquation(VQ_ModelType& model) {
-  vq_rt::Raise("%s: an equation needs a name", model.DisplayName().c_str());
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseUnnamedEquation(VQ_ModelType& model, const char* name) {
+  vq_rt::Raise("%s: an equation needs a name%s", model.DisplayName().c_str(), name ? ", not an empty one" : "");
 }
 [[noreturn, gnu::cold, gnu::noinline]] void RaiseBeforeGroupLimits(VQ_ModelType& model, VQ_VarParam& reference) {
   vq_rt::Raise("%s: a variable (%s) was registered before any SetGroupLimits", model.DisplayName().c_str(),
@@ -245,8 +245,8 @@ int VQ_ModelType::SetLocalEqnCount(int count) {
 
 namespace {
 [[gnu::noinline]] void AddEquationAtLength(VQ_ModelType& model, const char* name, int& counter, int group) {
-  if (name == nullptr) [[unlikely]]
-    RaiseUnnamedEquation(model);
+  if (name == nullptr || *name == '\0') [[unlikely]]
+    RaiseUnnamedEquation(model, name);
   vq_rt::ContainerState& state = model.State();
   state.StartEquation(state.InternName(name), group, counter);
   if (vq_rt::Recording(vq_rt::EventKind::AddEquation)) [[unlikely]]

@@ -12,12 +12,29 @@
 namespace vq_rt {
 
 namespace {
+// The model whose hook runs, and the hook: what it reads that no Construct
+// registered has no name of its own to be told by.
+struct HookPlace {
+  const VQ_ModelType* model = nullptr;
+  const char* name = nullptr;
+};
+thread_local HookPlace t_Running;
+
 // A model's hook, called as the runtime calls it: a foreign throw names the model.
 template <class Call>
 decltype(auto) Hook(const VQ_ModelType& model, const char* name, Call call) {
+  struct Running {
+    HookPlace outer = t_Running;
+    ~Running() { t_Running = outer; }
+  } running;
+  t_Running = {&model, name};
   return RefuseForeignThrows([&] { return model.DisplayName(); }, name, call);
 }
 }  // namespace
+
+std::string RunningHook() {
+  return t_Running.model != nullptr ? t_Running.model->DisplayName() + ": " + t_Running.name + ": " : "";
+}
 
 Driver::Driver(VQ_ModelType& root, DriveOptions options) : m_Root(root), m_Options(options) {}
 Driver::~Driver() = default;
@@ -142,10 +159,12 @@ void Driver::JacPattern() {
     if (counter - first != counted)
       Raise("%s: JacPattern returned the equation counter %d where its %d equations, numbered from %d, end at %d",
             model->DisplayName().c_str(), counter, counted, first, first + counted);
+    // Fewer references than registered in all: the first equation that
+    // differs names them; the totals, where the streams agree.
+    CheckPairing(*model);
     if (window.Used() != state.countedReferences.size())
       Raise("%s: the emission pass referred to %zu variables where the counting pass registered %zu",
             model->DisplayName().c_str(), window.Used(), state.countedReferences.size());
-    CheckPairing(*model);
     CheckGroups(*model);
     first = counter;
   }

@@ -16,6 +16,10 @@ VQ_Error::~VQ_Error() = default;
 
 namespace vq_rt {
 
+RaisedError::RaisedError(const RaisedError&) = default;
+RaisedError& RaisedError::operator=(const RaisedError&) = default;
+RaisedError::~RaisedError() = default;
+
 size_t Utf8Length(std::string_view text, size_t at) {
   auto byte = [&](size_t k) { return static_cast<unsigned char>(text[at + k]); };
   const unsigned char lead = byte(0);
@@ -77,16 +81,25 @@ std::string Escape(std::string_view text, bool user, bool quoted) {
   return out;
 }
 
+// The first kUserTextLimit bytes of a longer text, cut before a UTF-8
+// continuation byte, never inside a character; `cut` says whether any was
+// left out.
+std::string_view Cut(std::string_view text, bool& cut) {
+  cut = text.size() > kUserTextLimit;
+  if (!cut) return text;
+  size_t end = kUserTextLimit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 }  // namespace
 
 std::string OneLine(const std::string& text) { return Escape(text, false, false); }
 
 std::string UserText(const std::string& text, bool quoted) {
-  if (text.size() <= kUserTextLimit) return Escape(text, true, quoted);
-  // Cut before a UTF-8 continuation byte, never inside a character.
-  size_t cut = kUserTextLimit;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return Escape(std::string_view(text).substr(0, cut), true, quoted) + "...";
+  bool cut = false;
+  const std::string_view kept = Cut(text, cut);
+  return Escape(kept, true, quoted) + (cut ? "..." : "");
 }
 
 void RaiseForeignThrow(const std::string& who, const char* what) {
@@ -99,7 +112,9 @@ void RaiseForeignThrow(const std::string& who, const char* what) {
   try {
     throw;
   } catch (const std::exception& error) {
-    Raise("%s: %s threw %s: %s", who.c_str(), what, name.c_str(), error.what());
+    bool cut = false;
+    const std::string text(Cut(error.what(), cut));
+    Raise("%s: %s threw %s: %s%s", who.c_str(), what, name.c_str(), text.c_str(), cut ? "..." : "");
   } catch (...) {
     Raise("%s: %s threw a value of type %s, which is not an exception (std::exception)", who.c_str(), what,
           name.c_str());
@@ -116,7 +131,7 @@ void Raise(const char* format, ...) {
   std::vector<char> text(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
   if (length > 0) std::vsnprintf(text.data(), text.size(), format, args);
   va_end(args);
-  throw VQ_Error(OneLine(std::string(text.data())));
+  throw RaisedError(OneLine(std::string(text.data())));
 }
 
 }  // namespace vq_rt

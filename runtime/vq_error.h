@@ -17,26 +17,38 @@ class KYV_API VQ_Error : public std::runtime_error {
 };
 
 namespace vq_rt {
+// What the runtime raises (Raise), naming its place. A VQ_Error a model
+// library throws itself is its own throw, which names neither.
+class KYV_API RaisedError : public VQ_Error {
+ public:
+  using VQ_Error::VQ_Error;
+  RaisedError(const RaisedError&);
+  RaisedError& operator=(const RaisedError&);
+  ~RaisedError() override;
+};
+
 // Raises VQ_Error with a printf-style message. The message is one line:
 // control characters in it are written as escapes.
 [[noreturn]] KYV_API void Raise(const char* format, ...) KYV_PRINTF(1, 2);
 
 // Called in a handler of something a model library threw (a
 // std::runtime_error of its own, a `throw 42`): raises VQ_Error saying that
-// `who`'s `what` threw it, with its type and, for an exception, its text.
+// `who`'s `what` threw it, with its type and, for an exception, its text
+// (cut as UserText cuts).
 [[noreturn]] KYV_API void RaiseForeignThrow(const std::string& who, const char* what);
 
 // Runs a call into a model library's code. What it throws is raised as
 // VQ_Error naming `who()` and `what`: a value that is no exception would
 // pass through callers that can only abort on it, and an exception of the
-// library's own would say neither whose nor where. The runtime's VQ_Error
-// (which names its model) and std::bad_alloc (memory, not the library's
-// input) pass unchanged. `who` is asked only when something is raised.
+// library's own (a VQ_Error it throws itself among them) would say neither
+// whose nor where. What the runtime raised (which names its model) and
+// std::bad_alloc (memory, not the library's input) pass unchanged. `who` is
+// asked only when something is raised.
 template <class Who, class Call>
 decltype(auto) RefuseForeignThrows(Who who, const char* what, Call call) {
   try {
     return call();
-  } catch (const VQ_Error&) {
+  } catch (const RaisedError&) {
     throw;
   } catch (const std::bad_alloc&) {
     throw;
@@ -44,6 +56,15 @@ decltype(auto) RefuseForeignThrows(Who who, const char* what, Call call) {
     RaiseForeignThrow(who(), what);
   }
 }
+
+// "MODEL: HOOK: " while the driver runs a model's hook, else "": the place
+// of a member that no Construct registered, which has no name to tell it by
+// (defined with the driver).
+KYV_API std::string RunningHook();
+// What the author of a type with a member registered in no model must fix.
+inline constexpr const char* kRegisterAdvice =
+    "a type's Construct registers each of its members (Register), and a derived type's calls its base's "
+    "Construct() first, which registers the base's";
 
 // Text a user gave, as a message quotes it: cut after kUserTextLimit bytes
 // (marked with "..."), a backslash written as \\, control characters and

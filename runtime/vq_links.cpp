@@ -55,10 +55,17 @@ VQ_ExternalBase* VQ_ExternalBase::AddProperty(VQ_Container* owner, const char* n
 }
 
 VQ_Containable* VQ_ExternalBase::ExternalLink() const {
-  if (m_Linked == nullptr) vq_rt::Raise("%s is not linked to an instance", DisplayName().c_str());
-  if (m_Linked->LeftArray()) [[unlikely]]
-    RefuseLeftArray(*this, *m_Linked);
-  return m_Linked;
+  if (m_Linked != nullptr) [[likely]] {
+    if (m_Linked->LeftArray()) [[unlikely]]
+      RefuseLeftArray(*this, *m_Linked);
+    return m_Linked;
+  }
+  // A reference registered nowhere, which the host could not link either.
+  if (GetRole() == Role::Free && NamedAfter() == nullptr)
+    vq_rt::Raise("%s%s is not linked to an instance: a reference to a %s registered in no model; %s",
+                 vq_rt::RunningHook().c_str(), DisplayName().c_str(),
+                 ReferencedName(ReferencedClass(), ExternalTypeName()).c_str(), vq_rt::kRegisterAdvice);
+  vq_rt::Raise("%s is not linked to an instance", DisplayName().c_str());
 }
 
 const char* VQ_ExternalBase::ExternalTypeName() const { return nullptr; }

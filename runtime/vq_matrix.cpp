@@ -226,9 +226,17 @@ VQ_Type* VQ_Matrix::AddElement() {
       VQ_Set* set = m_DeclaredSets[d];
       bool inside = set != nullptr && (m_Pending[d].isString ? (set->v() >= m_Pending[d].text.c_str()) != 0
                                                              : (set->v() >= m_Pending[d].number) != 0);
+      if (set == nullptr) [[unlikely]] {
+        const bool unregistered = GetRole() == Role::Free && NamedAfter() == nullptr;
+        vq_rt::Raise("%s%s%s lies outside the declared index set (none) of its dimension: no index set is bound to "
+                     "dimension %d of %s; the BindArrays of a type binds each of its arrays to the sets that size it "
+                     "(SetDim)%s%s",
+                     vq_rt::RunningHook().c_str(), DisplayName().c_str(), indexText().c_str(), d + 1,
+                     DisplayName().c_str(), unregistered ? "; " : "", unregistered ? vq_rt::kRegisterAdvice : "");
+      }
       if (!inside)
-        vq_rt::Raise("%s%s lies outside the declared index set %s%s", DisplayName().c_str(), indexText().c_str(),
-                     set ? set->Name() : "(none)", set ? "" : " of its dimension");
+        vq_rt::Raise("%s%s lies outside the declared index set %s", DisplayName().c_str(), indexText().c_str(),
+                     set->Name());
     }
   }
   if (m_Elements[m_CurrentOffset] != nullptr) return m_Elements[m_CurrentOffset];

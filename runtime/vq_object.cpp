@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <unordered_map>
 
 #include "vq_container.h"
@@ -206,6 +207,15 @@ VQ_Update::~VQ_Update() = default;
 
 // ---------------------------------------------------------------------------
 
+namespace {
+// Whether a property path can name a property of this name: a path's steps
+// end at '.', '(' and ')', and lose the blanks and tabs around them.
+bool ReachableName(std::string_view name) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  return name.find_first_of(".()") == std::string_view::npos && !blank(name.front()) && !blank(name.back());
+}
+}  // namespace
+
 // Never destroyed: objects may outlive the runtime's static data at exit.
 struct VQ_Containable::RareTable {
   std::mutex lock;
@@ -246,6 +256,10 @@ void VQ_Containable::RegisterIn(VQ_Container* owner, const char* name, const cha
                                 bool flag, VQ_RegistrationForm form) {
   if (owner == nullptr) vq_rt::Raise("property \"%s\" registered without an owner", name ? name : "(null)");
   if (name == nullptr || *name == '\0') vq_rt::Raise("%s: a property needs a name", owner->DisplayName().c_str());
+  if (!ReachableName(name))
+    vq_rt::Raise("%s: a property named \"%s\" cannot be reached by a path; a property's name holds no '.', '(' or ')' "
+                 "and neither begins nor ends with a blank",
+                 owner->DisplayName().c_str(), vq_rt::UserText(name).c_str());
   if (GetRole() == Role::Property)
     vq_rt::Raise("%s: \"%s\" is already registered as %s", owner->DisplayName().c_str(), name,
                  DisplayName().c_str());

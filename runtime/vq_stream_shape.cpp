@@ -70,7 +70,7 @@ void RaiseGone(size_t place) {
 
 void CheckShape(const Stream& stream, size_t first, size_t count) {
   if (first > stream.Size() || count > stream.Size() - first) Raise("equation tokens lie outside the stream");
-  if (count == 0) Raise("malformed stream: no token");
+  if (count == 0) Raise("malformed stream: no token; an equation's terms follow its AddEquation (AddOp, AddTerm)");
   const size_t end = first + count;
   size_t wanted = 1;  // operands the tree still needs
   size_t place = 0;

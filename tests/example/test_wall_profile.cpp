@@ -326,6 +326,31 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
        "INLETHOLDER.INLETS.CONNECTION(x).ISLINKED: true belongs to an element the model does not have: "
        "INLETS.CONNECTION has the elements {\"feed\"}, the connection names of INLETS, and no input gives it this one; "
        "clear the value\n"},
+      // Each names what the author must fix: the equation, the member and
+      // the call it lacks, the hook, the name.
+      {faulty("noterms"), "NOTERMS: equation VQ_Eqn1 (number 1 of the emission pass): malformed stream: no token"},
+      {faulty("fewerreferences"),
+       "FEWERREFERENCES: equation VQ_Eqn2 (number 2 of the emission pass) refers to 1 variables where the counting "
+       "pass registered 2 for it"},
+      {faulty("nobaseconstruct"),
+       "NOBASECONSTRUCT: ExecuteAssignments: (unnamed) is not linked to an instance: a reference to a VQ_DOMAIN "
+       "registered in no model; a type's Construct registers each of its members (Register), and a derived type's "
+       "calls its base's Construct() first, which registers the base's"},
+      {faulty("nobindarrays"),
+       "NOBINDARRAYS: SetUpEquations: NOBINDARRAYS.U(0) lies outside the declared index set (none) of its dimension: "
+       "no index set is bound to dimension 1 of NOBINDARRAYS.U; the BindArrays of a type binds each of its arrays to "
+       "the sets that size it (SetDim)"},
+      {faulty("throwingsignature"),
+       "THROWINGSIGNATURE: the signature function (VQ_ContainerId) threw std::runtime_error: no signature for this "
+       "build"},
+      {faulty("ownvqerrorcount"),
+       "OWNVQERRORCOUNT: SetUpEquations threw VQ_Error: no table"},
+      // The whole line: the text is cut.
+      {faulty("longmessagecount"),
+       "LONGMESSAGECOUNT: SetUpEquations threw LongMessage: " + std::string(100, 'x') + "...\n"},
+      {faulty("dottedname"), "DOTTEDNAME: a property named \"A.B\" cannot be reached by a path"},
+      {faulty("indexedname"), "INDEXEDNAME: a property named \"X(1)\" cannot be reached by a path"},
+      {faulty("emptyequationname"), "EMPTYEQUATIONNAME: an equation needs a name"},
   };
   for (const Case& c : cases) {
     Result r = RunHost(c.args, {.directory = kExampleFolder.c_str()});

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -378,6 +380,32 @@ TEST(Registration, APropertyIsRegisteredOnceUnderAUniqueName) {
   EXPECT_EQ(owner.FindProperty("userNotes"), &a);
 }
 
+// A name is refused where no property path could reach it: a path's steps
+// end at '.', '(' and ')', and lose the blanks around them.
+TEST(Registration, APropertyNameIsOneAPathCanReach) {
+  struct Case {
+    const char* name;
+    bool reachable;
+  } cases[] = {
+      {"A", true},     {"A B", true},    {"A_B2", true},  {"A.B", false}, {"X(1)", false},
+      {"X)", false},   {"(", false},     {" A", false},   {"A\t", false}, {"A ", false},
+  };
+  for (const Case& c : cases) {
+    Owner owner;
+    VQ_STRINGPARAMETER property(true);
+    try {
+      property.AddProperty(&owner, c.name, nullptr, 0, false);
+      EXPECT_TRUE(c.reachable) << c.name;
+      EXPECT_EQ(owner.FindProperty(c.name), &property) << c.name;
+    } catch (const VQ_Error& e) {
+      EXPECT_FALSE(c.reachable) << c.name;
+      const std::string expected = "a property named \"" + vq_rt::UserText(c.name) + "\" cannot be reached by a path";
+      EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+      EXPECT_EQ(owner.PropertyCount(), 0) << c.name;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -413,6 +441,25 @@ TEST(Errors, OneLineWithUserTextEscapedAndCut) {
   }
   EXPECT_EQ(message.find(std::string(101, 'Q')), std::string::npos) << message;
   EXPECT_NE(message.find(std::string(100, 'Q') + "...\" is not one of the valid values"), std::string::npos) << message;
+}
+
+// What a library throws is named with its place, its text cut as a user's
+// is; what the runtime raised passes as it is.
+TEST(Errors, ALibrarysThrowsAreNamedAndCut) {
+  auto thrown = [](std::function<void()> call) {
+    try {
+      vq_rt::RefuseForeignThrows([] { return std::string("M"); }, "Hook", call);
+    } catch (const VQ_Error& e) {
+      return std::string(e.what());
+    }
+    return std::string("nothing");
+  };
+  const std::string hundred(100, 'x');
+  EXPECT_EQ(thrown([&] { throw std::runtime_error(hundred); }), "M: Hook threw std::runtime_error: " + hundred);
+  EXPECT_EQ(thrown([&] { throw std::runtime_error(hundred + "y"); }),
+            "M: Hook threw std::runtime_error: " + hundred + "...");
+  EXPECT_EQ(thrown([] { throw VQ_Error("no table"); }), "M: Hook threw VQ_Error: no table");
+  EXPECT_EQ(thrown([] { vq_rt::Raise("X: refused"); }), "X: refused");
 }
 
 }  // namespace

@@ -69,6 +69,9 @@ TEST(StreamCalls, CallsOutOfOrderAreRefused) {
          m.AddEquation(static_cast<const char*>(nullptr), counter, 1);
        },
        "an equation needs a name"},
+      {"an equation with an empty name",
+       [](Model& m, VQ_REALVARIABLE&, int& counter) { m.AddEquation("", counter, 1); },
+       "an equation needs a name, not an empty one"},
   };
   for (const Case& c : cases) {
     Model model;

@@ -2,10 +2,12 @@
 // Runs vqhost (the program VQHOST names) with the given arguments and
 // collects its exit status, standard output and standard error.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -61,17 +63,25 @@ inline Result RunHost(const std::vector<std::string>& args, const Launch& launch
   close(outPipe[1]);
   close(errPipe[1]);
   Result result;
-  auto drain = [](int fd, std::string& into, bool once) {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) {
-      into.append(buffer, static_cast<size_t>(n));
-      if (once) break;
+  // Both at once: a host that fills one pipe while the other is read to its
+  // end would wait on the reader for ever.
+  pollfd pipes[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* into[2] = {&result.out, &result.err};
+  for (int open = 2; open > 0;) {
+    if (poll(pipes, 2, -1) < 0) continue;
+    for (int k = 0; k < 2; ++k) {
+      if (pipes[k].fd < 0 || pipes[k].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(pipes[k].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) into[k]->append(buffer, static_cast<size_t>(n));
+      if (n <= 0 || (k == 0 && launch.closeAfterFirstRead)) {
+        close(pipes[k].fd);
+        pipes[k].fd = -1;
+        --open;
+      }
     }
-    close(fd);
-  };
-  drain(outPipe[0], result.out, launch.closeAfterFirstRead);
-  drain(errPipe[0], result.err, false);
+  }
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
