@@ -344,7 +344,7 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
        "THROWINGSIGNATURE: the signature function (VQ_ContainerId) threw std::runtime_error: no signature for this "
        "build"},
       {faulty("ownvqerrorcount"),
-       "OWNVQERRORCOUNT: SetUpEquations threw VQ_Error: no table"},
+       "OWNVQERRORCOUNT: SetUpEquations threw VQ_Error: no table of conductivities for this material\n"},
       // The whole line: the text is cut.
       {faulty("longmessagecount"),
        "LONGMESSAGECOUNT: SetUpEquations threw LongMessage: " + std::string(100, 'x') + "...\n"},

@@ -13,9 +13,9 @@
 // nowhere, a group that leaves none above it, and a multiport whose
 // connections a value may name.
 #include <climits>
-#include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "vq_module_frame.h"
 
@@ -552,24 +552,22 @@ class VQ_THROWINGSIGNATURE : public OneEquation<VQ_THROWINGSIGNATURE> {
   static inline bool made = false;
 };
 
-// Throw the runtime's own exception type, and a message of 100,000
-// characters, from their counting passes. Each text is short or made
-// outside the module: a long std::string the module puts on the runtime's
-// heap may be freed by the C++ runtime's copy of its members, into another.
+// Throw the runtime's own exception type, with a text longer than a short
+// string holds, and a message of 100,000 characters, from their counting
+// passes.
 class VQ_OWNVQERRORCOUNT : public OneEquation<VQ_OWNVQERRORCOUNT> {
  public:
   static const char* VQ_ContainerId() { return "Model OWNVQERRORCOUNT\tV8.4"; }
   FAULTY_CONSTRUCTOR(OWNVQERRORCOUNT)
-  int CountOwnEquations(int&) { throw VQ_Error("no table"); }
+  int CountOwnEquations(int&) {
+    std::string text = "no table of";
+    text += " conductivities for this material";
+    throw VQ_Error(text);
+  }
 };
 BRANTEL_EXPORT_TYPE(OWNVQERRORCOUNT)
 struct LongMessage : std::runtime_error {
-  explicit LongMessage(const char*) : std::runtime_error(Text()) {}
-  static const char* Text() {
-    static char text[100001];
-    std::memset(text, 'x', 100000);
-    return text;
-  }
+  explicit LongMessage(const char*) : std::runtime_error(std::string(100000, 'x')) {}
 };
 THROWING_TYPE(LONGMESSAGECOUNT, LongMessage, false)
 
