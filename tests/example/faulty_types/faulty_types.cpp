@@ -207,23 +207,17 @@ class OneEquation : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
     if (bConstruct) Construct(); \
   }
 
-class VQ_GROUPZEROBOTHPASSES : public OneEquation<VQ_GROUPZEROBOTHPASSES, 0> {
- public:
-  static const char* VQ_ContainerId() { return "Model GROUPZEROBOTHPASSES\tV8.4"; }
-  FAULTY_CONSTRUCTOR(GROUPZEROBOTHPASSES)
-};
+// A type whose base holds all of its fault.
+#define PLAIN_FAULTY_TYPE(NAME, ...)                                         \
+  class VQ_##NAME : public __VA_ARGS__ {                                     \
+   public:                                                                   \
+    static const char* VQ_ContainerId() { return "Model " #NAME "\tV8.4"; } \
+    FAULTY_CONSTRUCTOR(NAME)                                                 \
+  };
 
-class VQ_NEGATIVEGROUP : public OneEquation<VQ_NEGATIVEGROUP, -1> {
- public:
-  static const char* VQ_ContainerId() { return "Model NEGATIVEGROUP\tV8.4"; }
-  FAULTY_CONSTRUCTOR(NEGATIVEGROUP)
-};
-
-class VQ_GROUPINTMIN : public OneEquation<VQ_GROUPINTMIN, INT_MIN> {
- public:
-  static const char* VQ_ContainerId() { return "Model GROUPINTMIN\tV8.4"; }
-  FAULTY_CONSTRUCTOR(GROUPINTMIN)
-};
+PLAIN_FAULTY_TYPE(GROUPZEROBOTHPASSES, OneEquation<VQ_GROUPZEROBOTHPASSES, 0>)
+PLAIN_FAULTY_TYPE(NEGATIVEGROUP, OneEquation<VQ_NEGATIVEGROUP, -1>)
+PLAIN_FAULTY_TYPE(GROUPINTMIN, OneEquation<VQ_GROUPINTMIN, INT_MIN>)
 
 // Its JacPattern returns a counter one past its one equation.
 class VQ_COUNTERPASTEMITTED : public OneEquation<VQ_COUNTERPASTEMITTED> {
@@ -342,11 +336,7 @@ SIGNED_TYPE(WITH_UNDERSCORE, "Model WITH_UNDERSCORE\tV8.4")
 
 // A factory that hands over its instance without the reference the host
 // releases.
-class VQ_NOREFERENCE : public OneEquation<VQ_NOREFERENCE> {
- public:
-  static const char* VQ_ContainerId() { return "Model NOREFERENCE\tV8.4"; }
-  FAULTY_CONSTRUCTOR(NOREFERENCE)
-};
+PLAIN_FAULTY_TYPE(NOREFERENCE, OneEquation<VQ_NOREFERENCE>)
 BRANTEL_DECLARE_MODULE_DATA(NOREFERENCE)
 BRANTEL_DEFINE_MODULE_DATA(NOREFERENCE)
 extern "C" __attribute__((visibility("default"))) VQ_ModelType* NOREFERENCEFactory() {
@@ -385,17 +375,8 @@ class ArrayOverASet : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
   VQ_ARRAY_I<VQ_REALVARIABLE, VQ_REALVARIABLE> X;
 };
 
-class VQ_HIDDENARRAY : public ArrayOverASet<VQ_HIDDENARRAY, Unregistered::kArray> {
- public:
-  static const char* VQ_ContainerId() { return "Model HIDDENARRAY\tV8.4"; }
-  FAULTY_CONSTRUCTOR(HIDDENARRAY)
-};
-
-class VQ_HIDDENINDEXSET : public ArrayOverASet<VQ_HIDDENINDEXSET, Unregistered::kIndexSet> {
- public:
-  static const char* VQ_ContainerId() { return "Model HIDDENINDEXSET\tV8.4"; }
-  FAULTY_CONSTRUCTOR(HIDDENINDEXSET)
-};
+PLAIN_FAULTY_TYPE(HIDDENARRAY, ArrayOverASet<VQ_HIDDENARRAY, Unregistered::kArray>)
+PLAIN_FAULTY_TYPE(HIDDENINDEXSET, ArrayOverASet<VQ_HIDDENINDEXSET, Unregistered::kIndexSet>)
 
 // Its equation in `kGroup` (the root's base being 0), with a model after it
 // whose groups would follow.
@@ -409,18 +390,10 @@ class HighGroup : public OneEquation<Self, kGroup> {
   VQ_GENERICMODEL AFTER;
 };
 
-class VQ_GROUPINTMAX : public HighGroup<VQ_GROUPINTMAX, INT_MAX> {
- public:
-  static const char* VQ_ContainerId() { return "Model GROUPINTMAX\tV8.4"; }
-  FAULTY_CONSTRUCTOR(GROUPINTMAX)
-};
+PLAIN_FAULTY_TYPE(GROUPINTMAX, HighGroup<VQ_GROUPINTMAX, INT_MAX>)
 
 // No fault: the highest group there may be.
-class VQ_GROUPBELOWINTMAX : public HighGroup<VQ_GROUPBELOWINTMAX, INT_MAX - 1> {
- public:
-  static const char* VQ_ContainerId() { return "Model GROUPBELOWINTMAX\tV8.4"; }
-  FAULTY_CONSTRUCTOR(GROUPBELOWINTMAX)
-};
+PLAIN_FAULTY_TYPE(GROUPBELOWINTMAX, HighGroup<VQ_GROUPBELOWINTMAX, INT_MAX - 1>)
 
 // A multiport of a type of one's own, with the one connection "feed".
 class VQ_INLETHOLDER : public VQ_GeneratedLevel<VQ_INLETHOLDER, VQ_GENERICMODEL> {
