@@ -266,21 +266,13 @@ void* Load(const std::string& path) {
   return library;
 }
 
-// Whether an object is registered in no model: it, or the array it is an
-// element of, is neither a property nor an instance linked to one.
-bool RegisteredNowhere(const VQ_Containable& object) {
-  const VQ_Containable* outer = &object;
-  while (outer->GetRole() == VQ_Containable::Role::Element && outer->Parent() != nullptr) outer = outer->Parent();
-  return outer->GetRole() == VQ_Containable::Role::Free && outer->NamedAfter() == nullptr;
-}
-
 // Whether the tokens from `first` up to `end` refer to a variable registered
 // in no model.
 bool RefersToUnregistered(const vq_rt::Stream& stream, size_t first, size_t end) {
   vq_rt::StreamToken token;
   for (vq_rt::Stream::Reader read(stream, first, end); read.Next(token);) {
     const VQ_VarParam* reference = token.kind() == vq_rt::StreamToken::Kind::Reference ? token.reference() : nullptr;
-    if (reference != nullptr && RegisteredNowhere(*reference)) [[unlikely]]
+    if (reference != nullptr && reference->RegisteredNowhere()) [[unlikely]]
       return true;
   }
   return false;
@@ -294,7 +286,7 @@ void RefuseUnregisteredIndexSets(const vq_rt::Driver& driver) {
     for (int i = 0; i < model->PropertyCount(); ++i)
       if (const auto* array = dynamic_cast<const VQ_Matrix*>(model->PropertyAt(i)))
         for (int d = 0; d < array->Dimensions(); ++d)
-          if (const VQ_Set* set = array->DeclaredSet(d); set != nullptr && RegisteredNowhere(*set)) [[unlikely]]
+          if (const VQ_Set* set = array->DeclaredSet(d); set != nullptr && set->RegisteredNowhere()) [[unlikely]]
             vq_rt::Raise("%s: the array %s is bound to an index set registered in no model; a model registers each "
                          "index set it binds an array to (Register)",
                          model->DisplayName().c_str(), array->Name());

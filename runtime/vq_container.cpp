@@ -160,11 +160,7 @@ VQ_ModelType::~VQ_ModelType() = default;
 
 int VQ_ModelType::SetUpEquations() {
   vq_rt::ContainerState& state = State();
-  state.counted.clear();
-  state.countedReferences.clear();
-  state.countOpen = false;
-  state.localEqnCountSet = false;
-  state.countRefusal.clear();
+  state.ClearCounted();
   state.lastGroupBeforeCount = m_stLastGroup;
   int result = state.base.overrideSetUp ? state.base.setUp : 0;
   if (vq_rt::Recording(vq_rt::EventKind::SetUpEquations)) vq_rt::RecordCall(vq_rt::EventKind::SetUpEquations, this).Numbers(result);

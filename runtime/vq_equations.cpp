@@ -169,14 +169,18 @@ void ContainerState::ClearEmitted() {
   ReleaseEquationObjects();
 }
 
-void ContainerState::DropEquations() {
-  ClearEmitted();
+void ContainerState::ClearCounted() {
   counted.clear();
   countedReferences.clear();
   countOpen = false;
-  localEqnCount = 0;
   localEqnCountSet = false;
   countRefusal.clear();
+}
+
+void ContainerState::DropEquations() {
+  ClearEmitted();
+  ClearCounted();
+  localEqnCount = 0;
 }
 
 int ContainerState::ColumnOf(VQ_VarParam& reference) {

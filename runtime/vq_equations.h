@@ -419,6 +419,8 @@ struct KYV_API ContainerState {
   // The emission pass's equations gone, with their objects and calls: where
   // every emission pass starts.
   void ClearEmitted();
+  // The counting pass's records gone: where every counting pass starts.
+  void ClearCounted();
   // Every equation of the last run gone, counted and emitted: once a run
   // changes the model they may refer to variables it took away.
   void DropEquations();

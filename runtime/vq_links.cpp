@@ -61,7 +61,7 @@ VQ_Containable* VQ_ExternalBase::ExternalLink() const {
     return m_Linked;
   }
   // A reference registered nowhere, which the host could not link either.
-  if (GetRole() == Role::Free && NamedAfter() == nullptr)
+  if (RegisteredNowhere())
     vq_rt::Raise("%s%s is not linked to an instance: a reference to a %s registered in no model; %s",
                  vq_rt::RunningHook().c_str(), DisplayName().c_str(),
                  ReferencedName(ReferencedClass(), ExternalTypeName()).c_str(), vq_rt::kRegisterAdvice);

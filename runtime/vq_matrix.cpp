@@ -25,21 +25,42 @@ VQ_LongPtrVectorOwnsData::VQ_LongPtrVectorOwnsData(const VQ_LongPtrVectorOwnsDat
     : m_Slots(other.m_Slots.size(), nullptr) {}
 VQ_LongPtrVectorOwnsData& VQ_LongPtrVectorOwnsData::operator=(const VQ_LongPtrVectorOwnsData& other) {
   if (this != &other) {
-    DestroyAll();
+    LetGoOfAll();
     m_Slots.assign(other.m_Slots.size(), nullptr);
   }
   return *this;
 }
-VQ_LongPtrVectorOwnsData::~VQ_LongPtrVectorOwnsData() { DestroyAll(); }
+VQ_LongPtrVectorOwnsData::~VQ_LongPtrVectorOwnsData() { LetGoOfAll(); }
 
-void VQ_LongPtrVectorOwnsData::DestroyAll() {
+namespace {
+// Gives up an array's reference to an element: one nobody else holds goes;
+// one held elsewhere leaves the array, told that it was `array`'s and `why`
+// it left, where there is an array to name.
+void LetGoOfElement(VQ_Type* element, const VQ_Matrix* array, const char* why) noexcept {
+  if (element->RefCount() > 1) {
+    std::string what;
+    // Without the memory for the text a holder is told less, nothing else.
+    try {
+      if (array != nullptr) {
+        what = array->DisplayName();
+        what += element->Name();
+        what += ", which is no longer part of the model: ";
+        what += why;
+      }
+    } catch (const std::bad_alloc&) {
+      what.clear();
+    }
+    element->LeaveArray(what.c_str());
+  }
+  element->Release();
+}
+}  // namespace
+
+void VQ_LongPtrVectorOwnsData::LetGoOfAll(const VQ_Matrix* array, const char* why) noexcept {
   Slots slots;
   slots.swap(m_Slots);
   for (VQ_Type* element : slots)
-    if (element != nullptr) {
-      if (element->RefCount() > 1) element->LeaveArray(nullptr);
-      element->Release();
-    }
+    if (element != nullptr) LetGoOfElement(element, array, why);
 }
 
 void VQ_LongPtrVectorOwnsData::AddNullEntries(int position, int count, int stride) {
@@ -111,7 +132,7 @@ VQ_Matrix& VQ_Matrix::operator=(const VQ_Matrix& other) {
       vq_rt::Raise("%s: an array of %d dimensions cannot take one of %d", DisplayName().c_str(), m_Dimensions,
                    other.m_Dimensions);
     VQ_AssignmentTransaction::Forget(*this);
-    LetGoOfAll("its array was assigned anew");
+    m_Elements.LetGoOfAll(this, "its array was assigned anew");
     m_Elements = other.m_Elements;
     CancelDependenceOnDeclaredSets();
     for (int d = 0; d < m_Dimensions; ++d) DeclareSet(d, other.m_DeclaredSets[d]);
@@ -122,32 +143,10 @@ VQ_Matrix& VQ_Matrix::operator=(const VQ_Matrix& other) {
 VQ_Matrix::~VQ_Matrix() {
   VQ_AssignmentTransaction::Forget(*this);
   CancelDependenceOnDeclaredSets();
-  LetGoOfAll("its array is gone");
+  m_Elements.LetGoOfAll(this, "its array is gone");
 }
 
-void VQ_Matrix::LetGo(VQ_Type* element, const char* why) noexcept {
-  if (element->RefCount() > 1) {
-    std::string what;
-    // Without the memory for the text a holder is told less, nothing else.
-    try {
-      what = DisplayName();
-      what += element->Name();
-      what += ", which is no longer part of the model: ";
-      what += why;
-    } catch (const std::bad_alloc&) {
-      what.clear();
-    }
-    element->LeaveArray(what.c_str());
-  }
-  element->Release();
-}
-
-void VQ_Matrix::LetGoOfAll(const char* why) noexcept {
-  VQ_LongPtrVectorOwnsData::Slots slots;
-  m_Elements.SwapSlots(slots);
-  for (VQ_Type* element : slots)
-    if (element != nullptr) LetGo(element, why);
-}
+void VQ_Matrix::LetGo(VQ_Type* element, const char* why) const noexcept { LetGoOfElement(element, this, why); }
 
 int VQ_Matrix::NewElements() { return 0; }
 void VQ_Matrix::CreateMissingArrayElement(const char*) {}
@@ -227,7 +226,7 @@ VQ_Type* VQ_Matrix::AddElement() {
       bool inside = set != nullptr && (m_Pending[d].isString ? (set->v() >= m_Pending[d].text.c_str()) != 0
                                                              : (set->v() >= m_Pending[d].number) != 0);
       if (set == nullptr) [[unlikely]] {
-        const bool unregistered = GetRole() == Role::Free && NamedAfter() == nullptr;
+        const bool unregistered = RegisteredNowhere();
         vq_rt::Raise("%s%s%s lies outside the declared index set (none) of its dimension: no index set is bound to "
                      "dimension %d of %s; the BindArrays of a type binds each of its arrays to the sets that size it "
                      "(SetDim)%s%s",

@@ -68,7 +68,10 @@ class KYV_API VQ_LongPtrVectorOwnsData {
   // the slots are taken as runs of count * stride, and stride empty slots
   // go into every run before its slot position * stride.
   void AddNullEntries(int position, int count, int stride);
-  void DestroyAll();
+  // Gives up the block's reference to each element, emptying every slot.
+  // One held elsewhere leaves its array, told that it was `array`'s and
+  // `why` it left, where `array` is given.
+  void LetGoOfAll(const VQ_Matrix* array = nullptr, const char* why = nullptr) noexcept;
   // The slots alone, the elements staying with the block: a copy of the
   // first `count`, and an exchange that neither allocates nor throws.
   Slots CopyOfSlots(int count) const { return Slots(m_Slots.begin(), m_Slots.begin() + count); }
@@ -216,8 +219,7 @@ class KYV_API VQ_Matrix : public VQ_Type {
 
   // Gives up the array's reference to an element: one nobody else holds
   // goes; one held elsewhere leaves the array, told `why`.
-  void LetGo(VQ_Type* element, const char* why) noexcept;
-  void LetGoOfAll(const char* why) noexcept;
+  void LetGo(VQ_Type* element, const char* why) const noexcept;
 
   friend class VQ_AssignmentTransaction;
   void KeepShapeForTransaction(bool atEnd);

@@ -117,6 +117,14 @@ class KYV_API VQ_Containable : public VQ_Update {
   // The registered name, or an element's index text such as "(3)".
   // An element's name is written out afresh on each call: see CompactName.
   const char* Name() const { return m_Name.c_str(); }
+  // Whether no Construct registered this object: neither it, nor the array
+  // it is an element of, is a property or an instance a reference names.
+  // Inline: the host asks it of every reference of every equation.
+  bool RegisteredNowhere() const {
+    const VQ_Containable* outer = this;
+    while (outer->GetRole() == Role::Element && outer->Parent() != nullptr) outer = outer->Parent();
+    return outer->GetRole() == Role::Free && outer->NamedAfter() == nullptr;
+  }
   // Null when the property was registered without one.
   const char* Description() const {
     const Rare* rare = RareIfAny();

@@ -18,6 +18,6 @@ const char* Notation(int code);
 // Reads no value.
 void CheckShape(const Stream& stream, size_t first, size_t count);
 // VQ_Error naming the token (1 upwards) that refers to a variable gone.
-[[noreturn]] void RaiseGone(size_t place);
+[[noreturn, gnu::cold]] void RaiseGone(size_t place);
 
 }  // namespace vq_rt
