@@ -58,7 +58,7 @@ void AppendChildren(VQ_Containable& object, std::vector<VQ_Containable*>& out, b
   }
   if (auto* reference = dynamic_cast<VQ_ExternalBase*>(&object)) {
     VQ_Containable* linked = reference->LinkedIfAny();
-    if (linked != nullptr && !linked->LeftArray()) out.push_back(linked);
+    if (linked != nullptr && linked->LeftElementAbove() == nullptr) out.push_back(linked);
   }
 }
 
@@ -260,7 +260,7 @@ PathNamer::PathNamer(VQ_Container& root) : m_Root(&root) {
     auto* reference = dynamic_cast<VQ_ExternalBase*>(object);
     if (reference == nullptr) continue;
     VQ_Containable* linked = reference->LinkedIfAny();
-    if (linked == nullptr || linked->GetRole() != VQ_Containable::Role::Free || linked->LeftArray() ||
+    if (linked == nullptr || linked->GetRole() != VQ_Containable::Role::Free || linked->LeftElementAbove() != nullptr ||
         linked == m_Root)
       continue;
     bool known = false;
@@ -323,7 +323,8 @@ VQ_Containable& ResolvePath(VQ_Container& root, const std::string& path) {
     const std::string step = index.empty() ? name : name + "(" + index;
     // Follow links: a reference or member stands for its linked instance.
     if (auto* reference = dynamic_cast<VQ_ExternalBase*>(current)) {
-      if (!reference->LinkedIfAny()) Raise("%s is not linked to an instance", walked.c_str());
+      if (!reference->LinkedIfAny() && reference->LeftElementAbove() == nullptr)
+        Raise("%s is not linked to an instance", walked.c_str());
       current = reference->ExternalLink();  // refused where no longer part of the model
       // Named as its own properties are named in every message.
       walked = current->DisplayName();
@@ -521,7 +522,7 @@ void AppendOwnedArrays(VQ_Containable& object, std::vector<VQ_Matrix*>& arrays, 
   if (!seen.insert(&object).second) return;
   if (auto* reference = dynamic_cast<VQ_ExternalBase*>(&object)) {
     VQ_Containable* top = reference->LinkedIfAny();
-    if (top == nullptr || top->LeftArray()) return;
+    if (top == nullptr || top->LeftElementAbove() != nullptr) return;
     while (top->Parent() != nullptr) top = top->Parent();
     if (std::find(tops.begin(), tops.end(), top) == tops.end()) tops.push_back(top);
     return;

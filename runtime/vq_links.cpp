@@ -7,6 +7,7 @@
 #include <string>
 
 #include "vq_error.h"
+#include "vq_matrix.h"
 #include "vq_memory.h"
 
 namespace {
@@ -29,12 +30,21 @@ std::string ReferencedName(const std::type_info* type, const char* signature) {
                instance.DisplayName().c_str(), ClassName(typeid(instance)).c_str());
 }
 
-// An element that left its array lives while the reference holds it, but
-// what it holds is no part of the model any more.
-[[noreturn, gnu::cold]] void RefuseLeftArray(const VQ_Containable& reference, const VQ_Containable& element) {
-  const char* what = element.LeftArrayText();
-  vq_rt::Raise("%s refers to %s", reference.DisplayName().c_str(),
-               what != nullptr ? what : "an element that is no longer part of the model");
+// What a link to `instance` keeps alive: the instance where its own count
+// keeps it (a top-level instance, an element, a member's instance), else
+// what it is a member or part of, up to the first such.
+VQ_Containable* OwnerOf(VQ_Containable& instance) {
+  VQ_Containable* owner = &instance;
+  while (owner->GetRole() == VQ_Containable::Role::Property || owner->GetRole() == VQ_Containable::Role::Part)
+    owner = owner->Parent();
+  return owner;
+}
+
+// Whether `object` lies in `owner`, or is it; `owner` is only compared.
+bool LiesIn(const VQ_Containable& object, const VQ_Containable* owner) {
+  for (const VQ_Containable* at = &object; at != nullptr; at = at->Parent())
+    if (at == owner) return true;
+  return false;
 }
 
 }  // namespace
@@ -56,10 +66,12 @@ VQ_ExternalBase* VQ_ExternalBase::AddProperty(VQ_Container* owner, const char* n
 
 VQ_Containable* VQ_ExternalBase::ExternalLink() const {
   if (m_Linked != nullptr) [[likely]] {
-    if (m_Linked->LeftArray()) [[unlikely]]
-      RefuseLeftArray(*this, *m_Linked);
+    if (m_Linked->LeftElementAbove() != nullptr) [[unlikely]]
+      vq_rt::RefuseReachingLeft(*this, m_Linked);
     return m_Linked;
   }
+  // Let go of when the element it lies in left the model.
+  if (LeftElementAbove() != nullptr) vq_rt::RefuseReachingLeft(*this, nullptr);
   // A reference registered nowhere, which the host could not link either.
   if (RegisteredNowhere())
     vq_rt::Raise("%s%s is not linked to an instance: a reference to a %s registered in no model; %s",
@@ -78,16 +90,56 @@ bool VQ_ExternalBase::Accepts(VQ_Containable& instance) const {
 
 void VQ_ExternalBase::Link(VQ_Containable* instance) {
   if (instance == m_Linked) return;
+  VQ_Containable* owner = nullptr;
+  bool holds = false;
   if (instance != nullptr) {
     if (!Accepts(*instance)) RefuseLink(*this, ReferencedName(ReferencedClass(), ExternalTypeName()), *instance);
-    instance->AddRef();
+    owner = OwnerOf(*instance);
+    holds = !LiesIn(*this, owner);
+    if (holds) owner->AddRef();
   }
-  if (instance != nullptr && instance->NamedAfter() == nullptr) instance->NameAfter(this);
-  VQ_Containable* old = m_Linked;
+  // A reference names what it holds; a member has its owner's name.
+  if (holds && owner == instance && instance->NamedAfter() == nullptr) instance->NameAfter(this);
+  VQ_Containable* const old = m_Linked;
+  VQ_Containable* const oldOwner = m_Owner;
+  const bool held = m_HoldsOwner;
   m_Linked = instance;
-  if (old != nullptr) {
-    if (old->NamedAfter() == this) old->NameAfter(nullptr);
-    old->Release();
+  m_Owner = owner;
+  m_HoldsOwner = holds;
+  if (held) {
+    if (oldOwner == old && old->NamedAfter() == this) old->NameAfter(nullptr);
+    oldOwner->Release();
+  }
+}
+
+void LetGoOfLinksBelow(VQ_Containable& object, bool all) noexcept {
+  if (auto* reference = dynamic_cast<VQ_ExternalBase*>(&object)) {
+    if (reference->m_Linked == nullptr) return;
+    if (!all && (reference->m_HoldsOwner || LiesIn(*reference, reference->m_Owner))) return;
+    if (reference->m_HoldsOwner) {
+      reference->Link(nullptr);
+    } else {
+      reference->m_Linked = reference->m_Owner = nullptr;
+    }
+    return;
+  }
+  if (auto* member = dynamic_cast<VQ_VirtualBase*>(&object)) {
+    if (VQ_Type* linked = member->LinkedIfAny()) LetGoOfLinksBelow(*linked, all);
+    return;
+  }
+  if (auto* container = dynamic_cast<VQ_Container*>(&object))
+    for (int i = 0; i < container->PropertyCount(); ++i) LetGoOfLinksBelow(*container->PropertyAt(i), all);
+  if (auto* array = dynamic_cast<VQ_Matrix*>(&object)) {
+    // Elements are all of one type: where the first holds nothing that
+    // links, none does (a grid's variables are not walked).
+    for (int slot = 0; slot < array->ElementSlots(); ++slot) {
+      VQ_Type* element = array->ElementAtSlot(slot);
+      if (element == nullptr) continue;
+      if (dynamic_cast<VQ_Container*>(element) == nullptr && dynamic_cast<VQ_Matrix*>(element) == nullptr &&
+          dynamic_cast<VQ_VirtualBase*>(element) == nullptr && dynamic_cast<VQ_ExternalBase*>(element) == nullptr)
+        return;
+      LetGoOfLinksBelow(*element, all);
+    }
   }
 }
 
@@ -136,8 +188,13 @@ void VQ_VirtualBase::Link(VQ_Type* instance) {
   VQ_Type* old = m_Linked;
   m_Linked = instance;
   if (old != nullptr) {
-    // One that goes now goes under its name: its elements' holders are told it.
-    if (old->RefCount() > 1) old->Detach();
+    // One that goes now goes under its name: its elements' holders are told
+    // it. One that lives on lives on its own, reaching nothing of the
+    // instance it was a part of.
+    if (old->RefCount() > 1) {
+      old->Detach();
+      LetGoOfLinksBelow(*old, false);
+    }
     old->Release();
   }
 }

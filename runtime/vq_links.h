@@ -6,7 +6,12 @@
 
 // A reference to an instance held elsewhere (an external property). The
 // runtime links it; dereferencing an unlinked reference raises VQ_Error.
-// A linked instance is kept alive by the reference (one AddRef).
+// A linked instance is kept alive by the reference (one AddRef); a linked
+// member of another instance by a hold on what owns it (its top-level
+// instance, or the element or member's instance it lies in), since a member
+// lives as long as its owner. A reference that lies in what it would hold
+// holds nothing: the two would keep each other alive. It lets go of such a
+// link when it leaves that owner (see LetGoOfLinksBelow).
 class KYV_API VQ_ExternalBase : public VQ_Containable {
  public:
   explicit VQ_ExternalBase(VQ_Containable* ignored = nullptr);
@@ -18,8 +23,9 @@ class KYV_API VQ_ExternalBase : public VQ_Containable {
   VQ_ExternalBase* AddProperty(VQ_Container* owner, const char* name, const char* description, int direction,
                                bool flag);
   // The linked instance; VQ_Error naming the reference when there is none,
-  // or when it is an element no longer part of the model (it left its
-  // array, see VQ_Containable::LeaveArray), naming the element and why.
+  // or when it is no longer part of the model (it left its array, or lies
+  // in an element that did, see VQ_Containable::LeaveArray), naming it and
+  // why.
   VQ_Containable* ExternalLink() const;
   // The type signature the reference stands for.
   virtual const char* ExternalTypeName() const;
@@ -37,8 +43,19 @@ class KYV_API VQ_ExternalBase : public VQ_Containable {
   virtual const std::type_info* ReferencedClass() const { return nullptr; }
 
  private:
+  friend KYV_API void LetGoOfLinksBelow(VQ_Containable& object, bool all) noexcept;
   VQ_Containable* m_Linked = nullptr;
+  // What the link keeps alive, or would where it holds nothing; read only
+  // by its address where it holds nothing, as it may be gone.
+  VQ_Containable* m_Owner = nullptr;
+  bool m_HoldsOwner = false;
 };
+
+// The references at or below `object` let go of their links: all of them
+// where `object` left the model, since nothing may read through them then;
+// otherwise (`object` left the instance it was a part of, and lives on its
+// own) those that hold nothing and no longer lie in what they reach into.
+KYV_API void LetGoOfLinksBelow(VQ_Containable& object, bool all) noexcept;
 
 // A replaceable member: a string parameter naming the type in use, linked to
 // an instance of it. The runtime makes the default instance (through

@@ -7,6 +7,7 @@
 
 #include "vq_error.h"
 #include "vq_format.h"
+#include "vq_links.h"
 #include "vq_memory.h"
 #include "vq_recorder.h"
 
@@ -35,22 +36,23 @@ VQ_LongPtrVectorOwnsData::~VQ_LongPtrVectorOwnsData() { LetGoOfAll(); }
 namespace {
 // Gives up an array's reference to an element: one nobody else holds goes;
 // one held elsewhere leaves the array, told that it was `array`'s and `why`
-// it left, where there is an array to name.
+// it left, where there is an array to name. What it holds it lets go of, as
+// nothing may read through it any more: elements that left and hold each
+// other then go too.
 void LetGoOfElement(VQ_Type* element, const VQ_Matrix* array, const char* why) noexcept {
   if (element->RefCount() > 1) {
-    std::string what;
+    std::string name;
     // Without the memory for the text a holder is told less, nothing else.
     try {
       if (array != nullptr) {
-        what = array->DisplayName();
-        what += element->Name();
-        what += ", which is no longer part of the model: ";
-        what += why;
+        name = array->DisplayName();
+        name += element->Name();
       }
     } catch (const std::bad_alloc&) {
-      what.clear();
+      name.clear();
     }
-    element->LeaveArray(what.c_str());
+    element->LeaveArray(name.c_str(), why);
+    LetGoOfLinksBelow(*element, true);
   }
   element->Release();
 }

@@ -312,18 +312,46 @@ std::string VQ_Containable::PathName(bool nameTopLevel) const {
     case Role::Free:
       break;
   }
-  if (const VQ_Containable* reference = NamedAfter()) return reference->PathName(false);
+  if (const VQ_Containable* reference = NamedAfter(); reference != nullptr && !NamingGoesRound())
+    return reference->PathName(false);
+  // An element that left keeps the path it had where no holder names it.
+  if (const char* name = LeftArrayName(); name != nullptr && *name != '\0') return name;
   if (!nameTopLevel) return "";
   if (auto* container = dynamic_cast<const VQ_Container*>(this))
     return vq_rt::SignatureName(container->VQ_DefaultDESCRIPTION());
   return std::string(m_Name.empty() ? "(unnamed)" : m_Name.c_str());
 }
 
+namespace {
+// What a name is made after: an object's owner, or the reference a free
+// object is named after.
+const VQ_Containable* NamedBy(const VQ_Containable* object) {
+  return object->Parent() != nullptr ? object->Parent() : object->NamedAfter();
+}
+// Whether the names from `start` up reach `stop` or go round elsewhere;
+// objects change their place after they are named (an element that leaves
+// its array is named after its holder), so a loop can close at any time.
+bool NamesGoRound(const VQ_Containable* start, const VQ_Containable* stop) {
+  // Two walks, one twice as fast: they meet where the names go round.
+  const VQ_Containable* slow = start;
+  for (const VQ_Containable* fast = start; fast != nullptr;) {
+    if (fast == stop) return true;
+    fast = NamedBy(fast);
+    if (fast == nullptr) return false;
+    if (fast == stop) return true;
+    fast = NamedBy(fast);
+    slow = NamedBy(slow);
+    if (fast != nullptr && fast == slow) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool VQ_Containable::NamingGoesRound() const { return NamesGoRound(NamedAfter(), this); }
+
 // A reference below this instance cannot name it: the names would go round.
 void VQ_Containable::NameAfter(const VQ_Containable* reference) {
-  for (const VQ_Containable* above = reference; above != nullptr;)
-    if (above == this) return;
-    else above = above->Parent() != nullptr ? above->Parent() : above->NamedAfter();
+  if (NamesGoRound(reference, this)) return;
   if (reference != nullptr || Bit(kRareBit)) RareFields().namedAfter = reference;
 }
 
@@ -374,15 +402,47 @@ void VQ_Containable::Detach() {
   }
 }
 
-void VQ_Containable::LeaveArray(const char* what) noexcept {
+void VQ_Containable::LeaveArray(const char* name, const char* why) noexcept {
   Detach();
   SetBit(kLeftBit, true);
-  if (what == nullptr || *what == '\0') return;
+  if (name == nullptr || *name == '\0') return;
   // Without the memory for the text a holder is told less, nothing else.
   try {
-    RareFields().left = std::make_unique<std::string>(what);
+    RareFields().left = std::make_unique<std::pair<std::string, std::string>>(name, why != nullptr ? why : "");
   } catch (const std::bad_alloc&) {
   }
+}
+
+namespace {
+// The path of an object below `top`, as it continues top's own.
+std::string PathBelow(const VQ_Containable& object, const VQ_Containable& top) {
+  if (&object == &top || object.Parent() == nullptr) return "";
+  const std::string above = PathBelow(*object.Parent(), top);
+  switch (object.GetRole()) {
+    case VQ_Containable::Role::Property:
+    case VQ_Containable::Role::Part: return above + "." + object.Name();
+    case VQ_Containable::Role::Element: return above + object.Name();
+    default: return above;
+  }
+}
+
+// An object in the element that left, `left`, by the path it had, and why.
+std::string NoLongerPartOfTheModel(const VQ_Containable& object, const VQ_Containable& left) {
+  const char* name = left.LeftArrayName();
+  if (name == nullptr || *name == '\0') return "an element that is no longer part of the model";
+  std::string text = name + PathBelow(object, left) + ", which is no longer part of the model";
+  if (const char* why = left.LeftArrayReason(); why != nullptr && *why != '\0') text += std::string(": ") + why;
+  return text;
+}
+}  // namespace
+
+void vq_rt::RefuseReachingLeft(const VQ_Containable& holder, const VQ_Containable* reached) {
+  if (const VQ_Containable* left = reached != nullptr ? reached->LeftElementAbove() : nullptr)
+    Raise("%s refers to %s", holder.DisplayName().c_str(), NoLongerPartOfTheModel(*reached, *left).c_str());
+  // The holder itself lies in what left, and let go of what it held then.
+  if (const VQ_Containable* left = holder.LeftElementAbove())
+    Raise("%s is part of %s", holder.DisplayName().c_str(), NoLongerPartOfTheModel(*left, *left).c_str());
+  Raise("%s refers to an element that is no longer part of the model", holder.DisplayName().c_str());
 }
 
 void VQ_Containable::SetParent(VQ_Containable* parent) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vq_api.h"
@@ -174,13 +175,27 @@ class KYV_API VQ_Containable : public VQ_Update {
   void Detach();
   // An element its array let go of while something else holds it: free,
   // and no longer part of the model, it lives until its last holder lets
-  // go. `what` names it and why it left, for a holder that reaches it.
-  void LeaveArray(const char* what) noexcept;
+  // go. `name` is the path it had, `why` says why it left, for a holder
+  // that reaches it or anything in it.
+  void LeaveArray(const char* name, const char* why) noexcept;
   bool LeftArray() const { return Bit(kLeftBit); }
   // What LeaveArray was told; null where it was told nothing.
-  const char* LeftArrayText() const {
+  const char* LeftArrayName() const {
     const Rare* rare = RareIfAny();
-    return rare != nullptr && rare->left != nullptr ? rare->left->c_str() : nullptr;
+    return rare != nullptr && rare->left != nullptr ? rare->left->first.c_str() : nullptr;
+  }
+  const char* LeftArrayReason() const {
+    const Rare* rare = RareIfAny();
+    return rare != nullptr && rare->left != nullptr ? rare->left->second.c_str() : nullptr;
+  }
+  // The element that left its array at the top of this object's chain of
+  // owners (the object itself included): what lies in one is no part of
+  // the model either. Null for an object of the model. Inline: a reference
+  // asks it on each read.
+  const VQ_Containable* LeftElementAbove() const {
+    const VQ_Containable* top = this;
+    while (top->Parent() != nullptr) top = top->Parent();
+    return top->LeftArray() ? top : nullptr;
   }
 
  protected:
@@ -197,7 +212,7 @@ class KYV_API VQ_Containable : public VQ_Update {
     int direction = 0;  // only ports have one
     std::vector<VQ_VarParamProp*> dependents;  // of a property that holds a value
     vq_rt::ParamAttributes* attributes = nullptr;  // a parameter's bounds and units, owned by it
-    std::unique_ptr<std::string> left;  // see LeaveArray
+    std::unique_ptr<std::pair<std::string, std::string>> left;  // see LeaveArray
   };
   Rare& RareFields();
   Rare* RareIfAny() const { return Bit(kRareBit) ? LookUpRare() : nullptr; }
@@ -214,6 +229,9 @@ class KYV_API VQ_Containable : public VQ_Update {
   // The path, with an unnamed top-level instance giving its type name or,
   // below a reference, nothing.
   std::string PathName(bool nameTopLevel) const;
+  // Whether naming this free object after its reference would come back to
+  // it, or to another object on the way, without end.
+  bool NamingGoesRound() const;
   Rare* LookUpRare() const;
   struct RareTable;
 
@@ -248,6 +266,14 @@ class KYV_API VQ_Containable : public VQ_Update {
   vq_rt::CompactName m_Name;
   std::uint64_t m_ParentAndFields = std::uint64_t{1} << kExportBit;
 };
+
+namespace vq_rt {
+// `holder` reaches `reached`, which is no longer part of the model or lies
+// in what is not (see VQ_Containable::LeftElementAbove), or, with null, the
+// holder lies in such an element itself: VQ_Error naming both and why it
+// left.
+[[noreturn]] KYV_API void RefuseReachingLeft(const VQ_Containable& holder, const VQ_Containable* reached);
+}  // namespace vq_rt
 
 enum VQ_AssignStatus { VQ_ASSIGN_OK = 0, VQ_ASSIGN_OVERRIDDEN = 1 };
 

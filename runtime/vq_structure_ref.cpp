@@ -9,9 +9,12 @@
 
 namespace {
 
+// Never destroyed: a structure registered and never removed is held to the
+// program's end, and at its end still reachable, as the objects that hold
+// it may outlive the runtime's static data.
 std::vector<std::pair<std::string, VQ_ModelType*>>& GlobalStructures() {
-  static std::vector<std::pair<std::string, VQ_ModelType*>> structures;
-  return structures;
+  static auto* const structures = new std::vector<std::pair<std::string, VQ_ModelType*>>;
+  return *structures;
 }
 
 std::vector<std::pair<std::string, VQ_ModelType*>>::iterator FindEntry(const char* name) {
@@ -63,6 +66,9 @@ VQ_ModelType* VQ_GlobalStructureRefBase::Dereference() {
 }
 
 VQ_ModelType* VQ_GlobalStructureRefBase::Checked(VQ_ModelType* instance, const char* what) {
+  // An entry that left its array lives while registered, but is no part of
+  // the model: read as a reference reads its link.
+  if (instance->LeftElementAbove() != nullptr) vq_rt::RefuseReachingLeft(*this, instance);
   if (!CheckCompatibleStructureType(instance))
     vq_rt::Raise("%s: %s (%s) is not a structure of the type this reference takes", DisplayName().c_str(), what,
                  vq_rt::SignatureName(instance->VQ_DefaultDESCRIPTION()).c_str());

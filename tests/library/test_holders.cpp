@@ -8,10 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "vq_assignments.h"
 #include "vq_driver.h"
 #include "vq_inspect.h"
 #include "vq_instances.h"
 #include "vq_memory.h"
+#include "vq_render.h"
 
 namespace {
 
@@ -22,9 +24,48 @@ class ArrayOf : public VQ_BASE_I {
   T& operator()(int index) { return static_cast<T&>(*Find(index)); }
 };
 
-// A type of one's own: arrays of ports, models and structures over one set,
-// a multiport, a domain by reference, and the test's reference REF,
-// registered before all of them or after.
+// An element with an equation of its own, X = 7, a reference to another
+// model, and elements of its own kind over a set of its own, {1, 2}.
+class VQ_ITEM : public VQ_GeneratedLevel<VQ_ITEM, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model ITEM\tV8.4"; }
+  explicit VQ_ITEM(bool construct = true) {
+    if (!construct) return;
+    VQ_GENERICMODEL::Construct();
+    Register(X, "X");
+    Register(REF, "REF");
+    Register(PARTS, "PARTS");
+    Register(C, "C");
+    C.SetDim(PARTS);
+  }
+  void AssignIndexSets(int a, int b, int pass) {
+    brantel::AssignmentStatements put(*this, a, b);
+    put.IndexSet(PARTS, VQ_IntSetValue(1, 2), 1, pass);
+  }
+  int CountOwnEquations(int& count) {
+    SetGroupLimits(m_GroupBase + 1);
+    ++count;
+    AddNonZero(X);
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    AddEquation("VQ_Eqn1", counter, m_GroupBase + 1);
+    const int equation = counter - 1;
+    VQ_ModelExtensions& stream = *this;
+    stream.AddOp(EOp_Subtract, equation);
+    stream.AddTerm(X, p, q, equation);
+    stream.AddTerm(7, equation);
+  }
+  VQ_REALVARIABLE X;
+  VQ_External<VQ_GENERICMODEL> REF;
+  VQ_INTEGERSET PARTS;
+  ArrayOf<VQ_ITEM> C;
+};
+
+// A type of one's own: arrays of ports, models, structures and items over
+// one set, a multiport, a domain by reference, a model by reference (R2), a
+// global structure by name, and the test's reference REF, registered before
+// all of them or after.
 class VQ_HOLDER : public VQ_GeneratedLevel<VQ_HOLDER, VQ_GENERICMODEL> {
  public:
   static const char* VQ_ContainerId() { return "Model HOLDER\tV8.4"; }
@@ -35,18 +76,28 @@ class VQ_HOLDER : public VQ_GeneratedLevel<VQ_HOLDER, VQ_GENERICMODEL> {
     Register(P, "P");
     Register(M, "M");
     Register(G, "G");
+    Register(A, "A");
+    Register(B, "B");
     Register(XDOMAIN, "XDOMAIN");
+    Register(R2, "R2");
+    Register(GREF, "GREF");
     Register(INLETS, "INLETS");
     if (REF != nullptr && !referenceFirst) Register(*REF, "REF");
     P.SetDim(NUMBERS);
     M.SetDim(NUMBERS);
     G.SetDim(NUMBERS);
+    A.SetDim(NUMBERS);
+    B.SetDim(NUMBERS);
   }
   VQ_INTEGERSET NUMBERS;
   ArrayOf<VQ_CONTROLPORT> P;
   ArrayOf<VQ_GENERICMODEL> M;
   ArrayOf<VQ_GENERICSTRUCTURE> G;
+  ArrayOf<VQ_ITEM> A;
+  ArrayOf<VQ_ITEM> B;
   VQ_External<VQ_DOMAIN> XDOMAIN;
+  VQ_External<VQ_GENERICMODEL> R2;
+  VQ_GLOBALSTRUCTUREREFNAME<VQ_GENERICSTRUCTURE> GREF;
   VQ_VQ_MICONTROLPORT INLETS;
   std::unique_ptr<VQ_ExternalBase> REF;  // destroyed first, while the rest lives
 };
@@ -89,6 +140,8 @@ struct Holder {
   // What reaching it gives once its set lost it and the model ran: the
   // refusal, or "" for the element itself.
   const char* refusal;
+  // What the holder holds, which a refusal leaves held and living.
+  VQ_Containable* (*holds)(VQ_HOLDER&);
 };
 
 template <class T>
@@ -102,9 +155,23 @@ VQ_ModelType& Third(VQ_HOLDER& holder) {
   return (holder.*array)(3);
 }
 
+// A(1), and A(3) with its own element C(2), which is the one returned: an
+// element of an array inside an element.
+VQ_ModelType& PartOfTheThird(VQ_HOLDER& holder) {
+  Set(holder, "NUMBERS", "1..3");
+  holder.A(1);
+  vq_rt::Driver(holder).Run();  // lays A(3).PARTS
+  return holder.A(3).C(2);
+}
+
 void Link(VQ_HOLDER& holder, VQ_ModelType& element) { holder.REF->Link(&element); }
 void Unlink(VQ_HOLDER& holder) { holder.REF->Link(nullptr); }
 void KeepOne(VQ_HOLDER& holder) { Set(holder, "NUMBERS", "1"); }
+VQ_Containable* Linked(VQ_HOLDER& holder) { return holder.REF->LinkedIfAny(); }
+template <class T>
+Reached ThroughTheReference(VQ_HOLDER& holder) {
+  return Reaching([&] { return &Referred<T>(holder); });
+}
 
 const Holder kHolders[] = {
     {"ReferenceToASection", NewReference<VQ_SECTIONDATAMODEL>,
@@ -117,22 +184,53 @@ const Holder kHolders[] = {
        return (*(*holder.XDOMAIN).SECTION)(3);
      },
      Link, Unlink, [](VQ_HOLDER& holder) { Set(holder, "XDOMAIN.NUMSECTIONS", "1"); },
-     [](VQ_HOLDER& holder) { return Reaching([&] { return &Referred<VQ_SECTIONDATAMODEL>(holder); }); },
+     ThroughTheReference<VQ_SECTIONDATAMODEL>,
      "HOLDER.REF refers to XDOMAIN.SECTION(3), which is no longer part of the model: it lies outside "
-     "XDOMAIN.VQ_SECTION_SET1 = {1}"},
+     "XDOMAIN.VQ_SECTION_SET1 = {1}",
+     Linked},
     {"ReferenceToAPortInAnArray", NewReference<VQ_CONTROLPORT>, Third<VQ_CONTROLPORT, &VQ_HOLDER::P>, Link, Unlink,
-     KeepOne, [](VQ_HOLDER& holder) { return Reaching([&] { return &Referred<VQ_CONTROLPORT>(holder); }); },
-     "HOLDER.REF refers to HOLDER.P(3), which is no longer part of the model: it lies outside HOLDER.NUMBERS = {1}"},
+     KeepOne, ThroughTheReference<VQ_CONTROLPORT>,
+     "HOLDER.REF refers to HOLDER.P(3), which is no longer part of the model: it lies outside HOLDER.NUMBERS = {1}",
+     Linked},
     {"ReferenceToAModelInAnArray", NewReference<VQ_GENERICMODEL>, Third<VQ_GENERICMODEL, &VQ_HOLDER::M>, Link, Unlink,
-     KeepOne, [](VQ_HOLDER& holder) { return Reaching([&] { return &Referred<VQ_GENERICMODEL>(holder); }); },
-     "HOLDER.REF refers to HOLDER.M(3), which is no longer part of the model: it lies outside HOLDER.NUMBERS = {1}"},
+     KeepOne, ThroughTheReference<VQ_GENERICMODEL>,
+     "HOLDER.REF refers to HOLDER.M(3), which is no longer part of the model: it lies outside HOLDER.NUMBERS = {1}",
+     Linked},
+    // The element's own array goes with the element that held it.
+    {"ReferenceToAPartOfAnElement", NewReference<VQ_GENERICMODEL>, PartOfTheThird, Link, Unlink, KeepOne,
+     ThroughTheReference<VQ_GENERICMODEL>,
+     "HOLDER.REF refers to HOLDER.A(3).C(2), which is no longer part of the model: its array is gone", Linked},
+    // The element that holds it is held too, and leaves the model whole.
+    {"ReferenceToAPartOfAHeldElement", NewReference<VQ_GENERICMODEL>, PartOfTheThird,
+     [](VQ_HOLDER& holder, VQ_ModelType& part) {
+       holder.REF->Link(&part);
+       holder.R2.Link(&holder.A(3));
+     },
+     [](VQ_HOLDER& holder) {
+       holder.REF->Link(nullptr);
+       holder.R2.Link(nullptr);
+     },
+     KeepOne, ThroughTheReference<VQ_GENERICMODEL>,
+     "HOLDER.REF refers to HOLDER.A(3).C(2), which is no longer part of the model: it lies outside HOLDER.NUMBERS = "
+     "{1}",
+     Linked},
     {"GlobalStructure", nullptr, Third<VQ_GENERICSTRUCTURE, &VQ_HOLDER::G>,
      [](VQ_HOLDER&, VQ_ModelType& element) { VQ_GlobalStructureRefBase::AddGlobalStructure(kHeld, &element); },
      [](VQ_HOLDER&) { VQ_GlobalStructureRefBase::RemoveGlobalStructure(kHeld); }, KeepOne,
      [](VQ_HOLDER&) {
        return Reaching([] { return static_cast<VQ_Containable*>(VQ_GlobalStructureRefBase::FindGlobalStructure(kHeld)); });
      },
-     ""},
+     "", nullptr},
+    // A reference by name reads the entry as a reference reads its link.
+    {"GlobalStructureByName", nullptr, Third<VQ_GENERICSTRUCTURE, &VQ_HOLDER::G>,
+     [](VQ_HOLDER& holder, VQ_ModelType& element) {
+       VQ_GlobalStructureRefBase::AddGlobalStructure(kHeld, &element);
+       Set(holder, "GREF", kHeld);
+     },
+     [](VQ_HOLDER&) { VQ_GlobalStructureRefBase::RemoveGlobalStructure(kHeld); }, KeepOne,
+     [](VQ_HOLDER& holder) { return Reaching([&] { return static_cast<VQ_Containable*>(holder.GREF.Dereference()); }); },
+     "HOLDER.GREF refers to HOLDER.G(3), which is no longer part of the model: it lies outside HOLDER.NUMBERS = {1}",
+     [](VQ_HOLDER&) { return static_cast<VQ_Containable*>(VQ_GlobalStructureRefBase::FindGlobalStructure(kHeld)); }},
     {"PortOfADisconnectedName", nullptr,
      [](VQ_HOLDER& holder) -> VQ_ModelType& {
        holder.INLETS.Connect("b", 0);
@@ -140,7 +238,7 @@ const Holder kHolders[] = {
      },
      [](VQ_HOLDER&, VQ_ModelType&) {}, nullptr, [](VQ_HOLDER& holder) { holder.INLETS.Disconnect("a"); },
      [](VQ_HOLDER& holder) { return Reaching([&] { return static_cast<VQ_Containable*>(holder.INLETS.Connect("a", 0)); }); },
-     ""},
+     "", nullptr},
 };
 
 enum class Event { SetShrinks, HolderLetsGo, ReferenceDestroyed };
@@ -184,6 +282,30 @@ bool Lists(VQ_HOLDER& holder, const VQ_ModelType& model) {
   return std::find(reachable.begin(), reachable.end(), &model) != reachable.end();
 }
 
+// Every equation of a run, with its model and references by their paths.
+std::vector<std::string> Equations(VQ_HOLDER& holder, const vq_rt::Driver& driver) {
+  vq_rt::PathNamer namer(holder);
+  const auto name = [&](const VQ_VarParam& v) { return namer.Path(v); };
+  std::vector<std::string> lines;
+  for (VQ_ModelType* model : driver.Models()) {
+    const vq_rt::ContainerState& state = model->State();
+    for (const vq_rt::EmittedEquation& e : state.emitted)
+      lines.push_back(namer.Path(*model) + " " + state.EquationName(e) + " [" + std::to_string(e.group) + "] " +
+                      vq_rt::Render(state.stream, e.firstToken, state.StreamLength(e), name));
+  }
+  return lines;
+}
+
+// What a holder that never held the element gives with the same settings.
+std::vector<std::string> FreshEquations(const Holder& h, bool referenceFirst) {
+  VQ_HOLDER fresh(nullptr, referenceFirst);
+  h.element(fresh);
+  h.shrink(fresh);
+  vq_rt::Driver driver(fresh);
+  driver.Run();
+  return Equations(fresh, driver);
+}
+
 class Holders : public testing::TestWithParam<Case> {
  protected:
   // The global name goes with the test, whatever it left.
@@ -206,13 +328,14 @@ TEST_P(Holders, ARunAndTheHolderMeetALivingElementOrARefusal) {
       driver.Run();
       EXPECT_FALSE(Drives(driver, element));
       EXPECT_FALSE(Lists(holder, element));
+      // Nothing of what left is driven: the equations are a fresh model's.
+      EXPECT_EQ(Equations(holder, driver), FreshEquations(h, c.referenceFirst));
       const Reached reached = h.reach(holder);
       EXPECT_EQ(reached.refusal, h.refusal);
       if (*h.refusal == '\0') {
         EXPECT_EQ(reached.object, &element);
       } else {
-        ASSERT_NE(holder.REF, nullptr);
-        EXPECT_EQ(holder.REF->LinkedIfAny(), &element);  // still held, and living
+        EXPECT_EQ(h.holds(holder), &element);  // still held, and living
       }
       EXPECT_EQ(element.PropertyCount(), properties);
       driver.Run();
@@ -260,6 +383,171 @@ TEST(ElementHolders, AnElementOutlivesItsArrayWhileHeld) {
   const long long live = vq_rt::GetHeapStats().liveBlocks;
   holder.REF->Link(nullptr);
   EXPECT_LT(vq_rt::GetHeapStats().liveBlocks, live);
+}
+
+// A domain with three sections, linked to the holder's XDOMAIN.
+VQ_DOMAIN& DomainOfThreeSections(VQ_HOLDER& holder) {
+  kHolders[0].element(holder);
+  return *holder.XDOMAIN;
+}
+
+// A reference to a member of another instance keeps the member's owner
+// alive, or is refused once that owner left the model; never does it reach
+// an owner that is gone.
+struct MemberCase {
+  const char* name;
+  VQ_INTEGERPARAMETER& (*member)(VQ_DOMAIN&);
+  void (*ownerGoes)(VQ_HOLDER&);
+  // Reading through the reference then: the refusal, or "" for the member.
+  const char* refusal;
+};
+
+const MemberCase kMemberCases[] = {
+    {"ADomainsMemberAfterTheDomainsHolderLetGo", [](VQ_DOMAIN& domain) -> VQ_INTEGERPARAMETER& { return domain.NUMSECTIONS; },
+     [](VQ_HOLDER& holder) { holder.XDOMAIN.Link(nullptr); }, ""},
+    {"ASectionsMemberOnceTheSectionLeft",
+     [](VQ_DOMAIN& domain) -> VQ_INTEGERPARAMETER& { return (*domain.SECTION)(3).NODECOUNT; },
+     [](VQ_HOLDER& holder) {
+       Set(holder, "XDOMAIN.NUMSECTIONS", "1");
+       vq_rt::Driver(holder).Run();
+     },
+     "HOLDER.REF refers to XDOMAIN.SECTION(3).NODECOUNT, which is no longer part of the model: it lies outside "
+     "XDOMAIN.VQ_SECTION_SET1 = {1}"},
+    {"ASectionsMemberOnceItsDomainWent",
+     [](VQ_DOMAIN& domain) -> VQ_INTEGERPARAMETER& { return (*domain.SECTION)(3).NODECOUNT; },
+     [](VQ_HOLDER& holder) { holder.XDOMAIN.Link(nullptr); },
+     "HOLDER.REF refers to DOMAIN.SECTION(3).NODECOUNT, which is no longer part of the model: its array is gone"},
+};
+
+void PrintTo(const MemberCase& c, std::ostream* out) { *out << c.name; }
+
+class MemberReferences : public testing::TestWithParam<MemberCase> {};
+
+TEST_P(MemberReferences, HoldWhatOwnsTheMemberOrAreRefused) {
+  const MemberCase& c = GetParam();
+  const long long baseline = vq_rt::GetHeapStats().liveBlocks;
+  {
+    VQ_HOLDER holder(NewReference<VQ_INTEGERPARAMETER>(), true);
+    VQ_INTEGERPARAMETER& member = c.member(DomainOfThreeSections(holder));
+    const int value = member.v();
+    holder.REF->Link(&member);
+    c.ownerGoes(holder);
+    vq_rt::Driver(holder).Run();
+    const Reached reached = ThroughTheReference<VQ_INTEGERPARAMETER>(holder);
+    EXPECT_EQ(reached.refusal, c.refusal);
+    if (*c.refusal == '\0') {
+      ASSERT_EQ(reached.object, &member);
+      EXPECT_EQ(member.v(), value);
+    }
+    // The reference is the owner's last holder: letting go frees it.
+    const long long live = vq_rt::GetHeapStats().liveBlocks;
+    holder.REF->Link(nullptr);
+    EXPECT_LT(vq_rt::GetHeapStats().liveBlocks, live);
+    vq_rt::Driver(holder).Run();
+  }
+  EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, baseline);
+}
+
+INSTANTIATE_TEST_SUITE_P(, MemberReferences, testing::ValuesIn(kMemberCases),
+                         [](const testing::TestParamInfo<MemberCase>& info) { return std::string(info.param.name); });
+
+// The runtime's own reference into a domain, a section's MINNODECOUNT: the
+// section outlives its domain, held by another reference directly or
+// through its array, and reaches nothing of the domain; it goes with its
+// holder.
+using SectionArray = VQ_ARRAY_I<VQ_SECTIONDATAMODEL, VQ_SECTIONDATAMODEL>;
+struct SectionHolder {
+  const char* name;
+  VQ_ExternalBase* (*newReference)();
+  VQ_Containable& (*held)(VQ_DOMAIN&);
+  const char* refusal;  // of a read through the section's MINNODECOUNT
+};
+const SectionHolder kSectionHolders[] = {
+    {"TheSection", NewReference<VQ_SECTIONDATAMODEL>,
+     [](VQ_DOMAIN& domain) -> VQ_Containable& { return (*domain.SECTION)(3); },
+     "REF.MINNODECOUNT is part of DOMAIN.SECTION(3), which is no longer part of the model: its array is gone"},
+    // The array lives on its own, as a member's instance that outlives it.
+    {"ItsArray", NewReference<SectionArray>, [](VQ_DOMAIN& domain) -> VQ_Containable& { return *domain.SECTION; },
+     "REF(3).MINNODECOUNT is not linked to an instance"},
+};
+void PrintTo(const SectionHolder& c, std::ostream* out) { *out << c.name; }
+
+class SectionsOutlivingTheirDomain : public testing::TestWithParam<SectionHolder> {};
+
+TEST_P(SectionsOutlivingTheirDomain, ReachNothingOfIt) {
+  const SectionHolder& c = GetParam();
+  const long long baseline = vq_rt::GetHeapStats().liveBlocks;
+  {
+    VQ_HOLDER holder(c.newReference(), true);
+    VQ_DOMAIN& domain = DomainOfThreeSections(holder);
+    VQ_SECTIONDATAMODEL& section = (*domain.SECTION)(3);
+    section.MINNODECOUNT.Link(&domain.MINNODECOUNT);
+    holder.REF->Link(&c.held(domain));
+    holder.XDOMAIN.Link(nullptr);
+    vq_rt::Driver(holder).Run();
+    EXPECT_EQ(Reaching([&] { return &*section.MINNODECOUNT; }).refusal, c.refusal);
+    holder.REF->Link(nullptr);
+  }
+  EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, baseline);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SectionsOutlivingTheirDomain, testing::ValuesIn(kSectionHolders),
+                         [](const testing::TestParamInfo<SectionHolder>& info) { return std::string(info.param.name); });
+
+// Elements that left name one another's references: the names stop where
+// they would go round, the refusal names the reference and the element, and
+// what only they held goes with them.
+TEST(NamingCycles, ElementsThatLeftAndHeldEachOtherAreNamedAndFreed) {
+  const long long baseline = vq_rt::GetHeapStats().liveBlocks;
+  {
+    VQ_HOLDER holder(nullptr, true);
+    Set(holder, "NUMBERS", "1..2");
+    VQ_ITEM& a = holder.A(2);
+    VQ_ITEM& b = holder.B(2);
+    a.REF.Link(&b);
+    b.REF.Link(&a);
+    a.AddRef();  // the test's own hold keeps A(2) to read
+    KeepOne(holder);
+    vq_rt::Driver driver(holder);
+    driver.Run();
+    EXPECT_FALSE(Drives(driver, a));
+    EXPECT_EQ(Reaching([&] { return &*a.REF; }).refusal,
+              "HOLDER.A(2).REF is part of HOLDER.A(2), which is no longer part of the model: it lies outside "
+              "HOLDER.NUMBERS = {1}");
+    a.Release();
+    driver.Run();
+  }
+  EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, baseline);
+}
+
+// Another instance holds an element whose reference holds that instance;
+// the element's model goes.
+TEST(NamingCycles, AnInstanceAndTheElementItHoldsNameEachOtherOnceTheElementsModelWent) {
+  const long long baseline = vq_rt::GetHeapStats().liveBlocks;
+  {
+    VQ_HOLDER* holder = vq_rt::New<VQ_HOLDER>(nullptr, true);
+    holder->AddRef();
+    VQ_ITEM* other = vq_rt::New<VQ_ITEM>(true);
+    other->AddRef();
+    Set(*holder, "NUMBERS", "1..3");
+    other->REF.Link(&holder->A(3));
+    holder->A(3).REF.Link(other);
+    holder->Release();
+    EXPECT_EQ(Reaching([&] { return &*other->REF; }).refusal,
+              "ITEM.REF refers to HOLDER.A(3), which is no longer part of the model: its array is gone");
+    vq_rt::Driver(*other).Run();
+    other->Release();
+  }
+  EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, baseline);
+}
+
+// A structure registered and never removed stays held to the program's
+// end: its memory is no leak then.
+TEST(GlobalStructures, OneNeverRemovedIsHeldToTheEnd) {
+  VQ_ModelType* structure = GENERICSTRUCTUREFactory();
+  VQ_GlobalStructureRefBase::AddGlobalStructure("NEVERREMOVED", structure);
+  structure->Release();
+  EXPECT_EQ(VQ_GlobalStructureRefBase::FindGlobalStructure("NEVERREMOVED"), structure);
 }
 
 }  // namespace
