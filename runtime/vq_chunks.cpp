@@ -52,6 +52,7 @@ void ByteChunks::FreeChunks() {
 void ByteChunks::MakeRoom(size_t bytes) {
   constexpr size_t kFirstBytes = 256;
   if (m_Chunks.empty()) {
+    m_Chunks.reserve(1);  // the entry first: a chunk without one would be lost
     auto* start = static_cast<uint8_t*>(AllocateScattered(kFirstBytes));
     m_Chunks.push_back(Chunk{start, kFirstBytes, 0});
     m_Current = 0;
@@ -75,8 +76,10 @@ void ByteChunks::MakeRoom(size_t bytes) {
       continue;
     }
     // A full chunk: what is left of it is skipped.
-    if (m_Current + 1 == m_Chunks.size())
+    if (m_Current + 1 == m_Chunks.size()) {
+      if (m_Chunks.size() == m_Chunks.capacity()) m_Chunks.reserve(2 * m_Chunks.size());
       m_Chunks.push_back(Chunk{static_cast<uint8_t*>(AllocateScattered(kChunk)), kChunk, 0});
+    }
     m_Chunks[m_Current].used = offset;
     ++m_Current;
     PlaceTail(0);

@@ -194,6 +194,8 @@ int ContainerState::ColumnOf(VQ_VarParam& reference) {
 uint32_t ContainerState::InternNameText(const char* name) {
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i] == name) return static_cast<uint32_t>(i);
+  // Room for the key first: a name without one would be read past its end.
+  GrowFor(nameKeys, true);
   names.emplace_back(name);
   nameKeys.push_back(nullptr);  // never matched by pointer
   return static_cast<uint32_t>(names.size() - 1);

@@ -252,7 +252,14 @@ VQ_Type* VQ_Matrix::AddElement() {
     throw;
   }
   m_Elements[m_CurrentOffset] = element;
-  VQ_AssignmentTransaction::Made(*this, *element, m_CurrentOffset);
+  try {
+    VQ_AssignmentTransaction::Made(*this, *element, m_CurrentOffset);
+  } catch (...) {
+    // Unrecorded, a failed transaction would leave it behind.
+    m_Elements[m_CurrentOffset] = nullptr;
+    element->Release();
+    throw;
+  }
   if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddElement))
     vq_rt::RecordCall(vq_rt::EventKind::AddElement, this).Object(element).Name(indexText()).Numbers(m_CurrentOffset);
   return element;
@@ -545,10 +552,18 @@ VQ_Type* VQ_Matrix::FindOne(XUValue& values, int number, const char* text) {
   const bool held = text ? values.SetContains(text, m_CurrentOffset) : values.SetContains(number, m_CurrentOffset);
   if (!held) {
     Reshaping();
-    if (text) values.SetAddAtOffset(text, m_CurrentOffset);
-    else values.SetAddAtOffset(number, m_CurrentOffset);
-    if (wasEmpty) m_Elements.AddNullEntries(0, 0, values.SetSize());
-    else m_Elements.AddNullEntries(m_CurrentOffset, values.SetSize() - 1, 1);
+    // The slot first, taken out again should the value fail: outside a
+    // transaction nothing else would put the block back.
+    if (wasEmpty) m_Elements.AddNullEntries(0, 0, values.SetSize() + 1);
+    else m_Elements.AddNullEntries(m_CurrentOffset, values.SetSize(), 1);
+    try {
+      if (text) values.SetAddAtOffset(text, m_CurrentOffset);
+      else values.SetAddAtOffset(number, m_CurrentOffset);
+    } catch (...) {
+      if (wasEmpty) m_Elements.Truncate(0);
+      else m_Elements.DropNullEntry(m_CurrentOffset);
+      throw;
+    }
   }
   VQ_Type* element = m_Elements[m_CurrentOffset];
   if (element != nullptr) return element;

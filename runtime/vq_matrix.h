@@ -78,6 +78,8 @@ class KYV_API VQ_LongPtrVectorOwnsData {
   void SwapSlots(Slots& other) noexcept { m_Slots.swap(other); }
   // Drops the slots from `count` on, their elements staying with the caller.
   void Truncate(int count) noexcept { m_Slots.erase(m_Slots.begin() + count, m_Slots.end()); }
+  // Takes out the empty slot of one position of a one-dimensional block.
+  void DropNullEntry(int position) noexcept { m_Slots.erase(m_Slots.begin() + position); }
 
  private:
   Slots m_Slots;

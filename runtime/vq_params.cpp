@@ -184,7 +184,12 @@ void VQ_AssignmentTransaction::Made(VQ_Matrix& array, VQ_Type& element, int slot
     continues = static_cast<long long>(last->firstSlot) + static_cast<long long>(last->step) *
                                                            static_cast<long long>(count - last->firstElement) == slot;
   if (!continues) log.madeRuns.push_back({&array, nullptr, slot, 1, static_cast<uint32_t>(count)});
-  log.madeElements.Push(&element);
+  try {
+    log.madeElements.Push(&element);
+  } catch (...) {
+    if (!continues) log.madeRuns.pop_back();  // a run without its element
+    throw;
+  }
 }
 
 void VQ_AssignmentTransaction::Reshaping(VQ_Matrix& array, bool atEnd) {

@@ -20,6 +20,12 @@ int CompareNoCase(const char* a, const char* b) {
   }
 }
 
+// Room for `count` run starts, grown by doubling as a resize would grow it:
+// taken before the runs change, so that a refusal leaves the set as it was.
+void RoomForStarts(std::vector<long long>& starts, size_t count) {
+  if (count > starts.capacity()) starts.reserve(std::max(count, 2 * starts.capacity()));
+}
+
 const char* TypeName(unsigned short type) {
   switch (type) {
     case XUValue::kNone: return "no value";
@@ -151,6 +157,7 @@ XUValue& XUValue::operator+=(int element) {
   } else if (it != m_Runs.end() && static_cast<long long>(it->lo) - 1 == element) {
     it->lo = element;
   } else {
+    RoomForStarts(m_RunStart, m_Runs.size());
     m_Runs.insert(it, Run{element, element});
   }
   Reindex(changed);
@@ -191,6 +198,9 @@ XUValue& XUValue::operator+=(const XUValue& other) {
     // ascending order costs what it adds, not what it holds.
     auto first = other.m_Runs.begin();
     const size_t from = m_Runs.empty() ? 0 : m_Runs.size() - 1;
+    // Room first for every run, as for their starts.
+    m_Runs.Reserve(m_Runs.size() + other.m_Runs.size());
+    RoomForStarts(m_RunStart, m_Runs.size() + other.m_Runs.size());
     if (!m_Runs.empty() && static_cast<long long>(m_Runs.back().hi) + 1 == first->lo) m_Runs.back().hi = (first++)->hi;
     m_Runs.Append(first, other.m_Runs.end());
     Reindex(from);
@@ -212,6 +222,7 @@ XUValue& XUValue::operator+=(const XUValue& other) {
       merged.push_back(next);
     }
   }
+  RoomForStarts(m_RunStart, merged.size());
   m_Runs.swap(merged);
   Reindex(0);
   return *this;
@@ -241,6 +252,7 @@ XUValue& XUValue::operator*=(const XUValue& other) {
     if (lo <= hi) kept.push_back(Run{lo, hi});
     if (m_Runs[i].hi < other.m_Runs[j].hi) ++i; else ++j;
   }
+  RoomForStarts(m_RunStart, kept.size());
   m_Runs.swap(kept);
   Reindex(0);
   return *this;

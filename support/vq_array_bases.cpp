@@ -184,6 +184,9 @@ VQ_Type* VQ_IndexedArrayBase<Kinds...>::FindIndices(const Index* indices) {
   const bool wasEmpty = m_Elements.Elements() == 0;
   bool grown = false;
   int stride = 1;
+  // Each dimension's values as they were, once it grew.
+  XUValue before[kDimensions];
+  bool grew[kDimensions] = {};
   // Last dimension first: when several values are new in one look-up, the
   // dimensions after k already have their new sizes when k grows.
   for (int k = kDimensions - 1; k >= 0; --k) {
@@ -192,15 +195,28 @@ VQ_Type* VQ_IndexedArrayBase<Kinds...>::FindIndices(const Index* indices) {
     const bool held = Holds(k, indices[k], position);
     if (!held) {
       ForgetRanges();
-      if (kIsString[k]) m_IndexValues[k].SetAddAtOffset(indices[k].text, position);
-      else m_IndexValues[k].SetAddAtOffset(indices[k].number, position);
-      if (!wasEmpty) m_Elements.AddNullEntries(position, m_IndexValues[k].SetSize() - 1, stride);
-      grown = true;
+      // A dimension grows whole or not at all, outside a transaction too:
+      // its values on a copy, then the block, which grows the same way,
+      // then the values in place.
+      before[k] = m_IndexValues[k];
+      if (kIsString[k]) before[k].SetAddAtOffset(indices[k].text, position);
+      else before[k].SetAddAtOffset(indices[k].number, position);
+      if (!wasEmpty) m_Elements.AddNullEntries(position, m_IndexValues[k].SetSize(), stride);
+      m_IndexValues[k].Swap(before[k]);
+      grew[k] = grown = true;
     }
     if (k < kDimensions - 1) m_CurrentOffset += local * stride;
     if (k > 0) stride *= m_IndexValues[k].SetSize();
   }
-  if (wasEmpty) m_Elements.AddNullEntries(0, 0, m_IndexValues[0].SetSize() * stride);
+  if (wasEmpty) {
+    try {
+      m_Elements.AddNullEntries(0, 0, m_IndexValues[0].SetSize() * stride);
+    } catch (...) {
+      for (int k = 0; k < kDimensions; ++k)
+        if (grew[k]) m_IndexValues[k].Swap(before[k]);
+      throw;
+    }
+  }
   if (grown) NoteRanges();
   return ElementAt(m_CurrentOffset, indices);
 }

@@ -12,20 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "vq_driver.h"
 #include "vq_error.h"
-#include "vq_render.h"
-#include "vq_format.h"
-#include "vq_inspect.h"
-#include "vq_instances.h"
-#include "vq_links.h"
 #include "vq_memory.h"
 #include "vq_recorder.h"
+#include "support/driven_model.h"
 #include "support/exhaustible_new.h"
 
 namespace {
-
-using Settings = std::vector<std::pair<std::string, std::string>>;
 
 struct Scenario {
   const char* type;
@@ -56,66 +49,6 @@ const Scenario kScenarios[] = {
       {"INTEGRALS", "idx,idxdydz"}}},
 };
 
-// A model as a runtime holds it: the root and a domain linked to each of its
-// references, released at the end.
-class Model {
- public:
-  explicit Model(const Scenario& scenario) : m_Scenario(scenario) {}
-  ~Model() {
-    if (m_Root) m_Root->Release();
-  }
-  Model(const Model&) = delete;
-  Model& operator=(const Model&) = delete;
-
-  // Builds what is not built yet, gives every user value and drives it;
-  // what was done before is kept, as a runtime keeps an instance.
-  std::vector<std::string> BuildSetAndDrive() {
-    if (m_Root == nullptr) m_Root = m_Scenario.factory();
-    if (m_Root == nullptr) vq_rt::Raise("%s: the factory made no instance", m_Scenario.type);
-    for (int i = 0; i < m_Root->PropertyCount(); ++i) {
-      auto* reference = dynamic_cast<VQ_ExternalBase*>(m_Root->PropertyAt(i));
-      if (reference == nullptr || reference->LinkedIfAny() != nullptr) continue;
-      VQ_ModelType* domain = DOMAINFactory();
-      if (domain == nullptr) vq_rt::Raise("%s: no domain was made", reference->DisplayName().c_str());
-      reference->Link(domain);
-      domain->Release();
-    }
-    for (const auto& [path, value] : m_Scenario.settings)
-      vq_rt::SetUserValueFromText(vq_rt::ResolvePath(*m_Root, path), path, value);
-    vq_rt::KeepCountedEquations keep;  // Outcome reads them
-    vq_rt::Driver driver(*m_Root);
-    driver.Run();
-    return Outcome(driver);
-  }
-
- private:
-  // Every value the runtime holds and every equation each model counted (its
-  // group and how many references; the run checked them against the
-  // stream) and emitted, references by their path.
-  std::vector<std::string> Outcome(const vq_rt::Driver& driver) {
-    std::vector<std::string> lines;
-    for (const vq_rt::ValueEntry& entry : vq_rt::CollectValues(*m_Root))
-      lines.push_back(entry.path + " = " + vq_rt::FormatValue(entry.value));
-    vq_rt::PathNamer namer(*m_Root);
-    auto name = [&](const VQ_VarParam& v) { return namer.Path(v); };
-    for (VQ_ModelType* model : driver.Models()) {
-      const vq_rt::ContainerState& state = model->State();
-      for (const vq_rt::CountedEquation& c : state.counted)
-        lines.push_back(namer.Path(*model) + " counted group " + std::to_string(c.group) + ": " +
-                        std::to_string(state.ReferenceCount(c)) + " references");
-      for (const vq_rt::EmittedEquation& e : state.emitted)
-        lines.push_back(namer.Path(*model) + " " + state.EquationName(e) + " [group " + std::to_string(e.group) +
-                        "] " + vq_rt::Render(state.stream, e.firstToken, state.StreamLength(e), name));
-    }
-    lines.push_back("equations " + std::to_string(driver.EquationCount()) + ", non-zeros " +
-                    std::to_string(driver.NonZeroCount()));
-    return lines;
-  }
-
-  const Scenario& m_Scenario;
-  VQ_ModelType* m_Root = nullptr;
-};
-
 class FaultInjection : public testing::TestWithParam<Scenario> {};
 
 TEST_P(FaultInjection, EveryRefusedAllocationIsACleanErrorAndTheInstanceDrivesAsBefore) {
@@ -125,11 +58,11 @@ TEST_P(FaultInjection, EveryRefusedAllocationIsACleanErrorAndTheInstanceDrivesAs
     std::vector<std::string> clean;
     long long allocations = 0;
     {
-      Model model(scenario);
+      DrivenModel model(scenario.type, scenario.factory);
       const long long before = vq_rt::GetHeapStats().allocations;
-      clean = model.BuildSetAndDrive();
+      clean = model.SetAndDrive(scenario.settings);
       allocations = vq_rt::GetHeapStats().allocations - before;
-      EXPECT_EQ(model.BuildSetAndDrive(), clean) << scenario.type << ": a second drive differs";
+      EXPECT_EQ(model.SetAndDrive(scenario.settings), clean) << scenario.type << ": a second drive differs";
     }
     ASSERT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << scenario.type << ": a clean run leaks";
     ASSERT_GT(allocations, 0) << scenario.type;
@@ -145,7 +78,7 @@ TEST_P(FaultInjection, EveryRefusedAllocationIsACleanErrorAndTheInstanceDrivesAs
         SCOPED_TRACE(std::string(scenario.type) + ", allocation " + std::to_string(k) + " of " +
                      std::to_string(allocations) + " " + refusal.what);
         {
-          Model model(scenario);
+          DrivenModel model(scenario.type, scenario.factory);
           const long long refused = vq_rt::GetHeapStats().refused;
           vq_rt::RefuseAllocations(refusal.count, k - 1);
           exhaustible_new::FailOnceTheHeapRefuses();
@@ -153,7 +86,7 @@ TEST_P(FaultInjection, EveryRefusedAllocationIsACleanErrorAndTheInstanceDrivesAs
           std::vector<std::string> outcome;
           bool exhausted = false;
           try {
-            outcome = model.BuildSetAndDrive();
+            outcome = model.SetAndDrive(scenario.settings);
           } catch (const VQ_Error& e) {
             error = e.what();
           } catch (const std::bad_alloc&) {
@@ -170,7 +103,7 @@ TEST_P(FaultInjection, EveryRefusedAllocationIsACleanErrorAndTheInstanceDrivesAs
           if (error.empty() && !exhausted) {
             EXPECT_EQ(outcome, clean) << "no error, yet another result";
           }
-          EXPECT_EQ(model.BuildSetAndDrive(), clean) << "after: " << (exhausted ? "out of memory" : error);
+          EXPECT_EQ(model.SetAndDrive(scenario.settings), clean) << "after: " << (exhausted ? "out of memory" : error);
         }
         ASSERT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks leaked";
       }

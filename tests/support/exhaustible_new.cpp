@@ -6,14 +6,18 @@
 #include "vq_memory.h"
 
 namespace {
-enum class Mode { Off, OnceTheHeapRefuses, FromSize };
+enum class Mode { Off, OnceTheHeapRefuses, FromSize, AtCall };
 Mode g_mode = Mode::Off;
 long long g_heapRefusals = 0;
 std::size_t g_failFrom = 0;
+long long g_calls = 0;
+long long g_failingCall = 0;
 
 void* Take(std::size_t bytes) {
+  ++g_calls;
   if (g_mode == Mode::OnceTheHeapRefuses && vq_rt::HeapRefusals() != g_heapRefusals) return nullptr;
   if (g_mode == Mode::FromSize && bytes >= g_failFrom) return nullptr;
+  if (g_mode == Mode::AtCall && g_calls == g_failingCall) return nullptr;
   return std::malloc(bytes == 0 ? 1 : bytes);
 }
 }  // namespace
@@ -27,6 +31,11 @@ void FailFrom(std::size_t bytes) {
   g_failFrom = bytes;
   g_mode = Mode::FromSize;
 }
+void FailIn(long long calls) {
+  g_failingCall = g_calls + calls;
+  g_mode = calls > 0 ? Mode::AtCall : Mode::Off;
+}
+long long Calls() { return g_calls; }
 void Disarm() { g_mode = Mode::Off; }
 }  // namespace exhaustible_new
 

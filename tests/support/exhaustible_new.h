@@ -10,5 +10,10 @@ void FailOnceTheHeapRefuses();
 // Every operator new of at least `bytes` bytes fails: room for small blocks
 // is left, as in an address space that is nearly full.
 void FailFrom(std::size_t bytes);
+// The `calls`-th operator new from now fails, that one alone (the next one
+// for 1; none for 0).
+void FailIn(long long calls);
+// Calls of operator new so far.
+long long Calls();
 void Disarm();
 }  // namespace exhaustible_new
