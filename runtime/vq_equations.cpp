@@ -249,10 +249,17 @@ PatternWindow::PatternWindow(VQ_ModelType& model, size_t entries) : m_Model(mode
   ContainerState& state = model.State();
   state.patternWindow = true;
   state.patternEnd = m_Start + entries;
+  // A pass that does not reset the stream adds references after the last
+  // seal; the checks during the pass read the stream unsealed.
+  state.stream.Unseal();
 }
 
+// Every reference of the pass is in: from here a reader finds a variable
+// freed since gone. What it cannot tell is a variable freed during the pass
+// whose room was taken again before the pass ended.
 PatternWindow::~PatternWindow() {
   ContainerState& state = m_Model.State();
+  state.stream.Seal();
   state.patternWindow = false;
   state.patternEnd = nullptr;
   Unreserve(m_Reserved, m_ReservedBytes);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -169,6 +170,39 @@ std::size_t g_nextSlab = 0;
 std::size_t g_spareSlabs[kArenaSlabs];
 std::size_t g_spareSlabCount = 0;
 
+// What a reader of a sealed stream needs to tell a variable freed since the
+// seal from whatever took its room after (ObjectAtColumn): a bit for each
+// block handed out, and for each block taken again from its slab's free
+// list, the epoch its occupant before was freed in. A free clears the bit
+// and writes the epoch into the block, beside the free list's link, where
+// taking the block again finds it: giving back a grid's millions of blocks
+// writes no more beside them than a bit each.
+//
+// The records go by the slab's index in the range, so they outlive a slab
+// given back; a slab made at an index is born in the epoch then current,
+// no earlier than any free its blocks' records kept before, so they start
+// afresh from zero. Epochs since birth take 32 bits: a slab that lives past
+// 2^32 - 1 of them records no more than that, which may let a reader miss a
+// free of it, never find a live variable gone.
+std::atomic<std::uint64_t> g_freeEpoch{0};
+constexpr std::size_t kMostBlocks = kSlabBytes / kSmallestBlock;
+constexpr std::size_t kLiveBytes = kMostBlocks / 8;
+constexpr std::size_t kRecordBytes = kLiveBytes + kMostBlocks * sizeof(std::uint32_t);
+struct BlockRecords {
+  std::uint64_t born = 0;
+  // ceil(2^32 / the block size): a block's number by a multiplication,
+  // exact for every offset in a slab (kSlabBits + 8 bits < 32).
+  std::uint64_t reciprocal = 0;
+  std::uint64_t* live = nullptr;  // mapped with the first slab at the index, kept for good
+  std::uint32_t* freedBefore = nullptr;  // after the bits, in the same mapping
+};
+static_assert(kSlabBits + 8 < 32 && kLargestPooled <= 256, "a block's number by its reciprocal is exact");
+BlockRecords g_blockRecords[kArenaSlabs];
+
+std::size_t BlockNumber(const BlockRecords& records, std::uint64_t offsetInSlab) {
+  return static_cast<std::size_t>((offsetInSlab * records.reciprocal) >> 32);
+}
+
 std::size_t SlabIndex(const void* block, bool& inside) {
   std::uint64_t offset = 0;
   inside = vq_rt::g_slabArena.Holds(block, offset);
@@ -225,18 +259,37 @@ void ReserveGrowingArena() {
   g_arenaGrows = true;
 }
 
+// Under g_poolLock: the records of the slabs at `index`, mapped with the
+// first of them, where a refusal only keeps the slab from being made, so
+// that giving a block back writes to a mapping that is there. A page of
+// them costs memory once written.
+bool MapBlockRecords(std::size_t index) {
+  BlockRecords& records = g_blockRecords[index];
+  if (records.live != nullptr) return true;
+  void* range = mmap(nullptr, kRecordBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (range == MAP_FAILED) return false;
+  records.live = static_cast<std::uint64_t*>(range);
+  records.freedBefore = reinterpret_cast<std::uint32_t*>(static_cast<char*>(range) + kLiveBytes);
+  return true;
+}
+
 // Under g_poolLock: the next slab of the range made usable, its memory
 // granted in a range reserved whole, reserved in one that grows; false where
-// it cannot be had, as when a limit on data refuses it: the ordinary heap
-// serves meanwhile.
+// it cannot be had, as when a limit on data refuses it or its records: the
+// ordinary heap serves meanwhile.
 bool GrantNextSlab() {
   // A growing range's slabs are reserved with their memory, the first at once.
-  if (g_arenaGrows && g_nextSlab < g_arenaSlabs) return true;
-  if (g_nextSlab == (g_arenaGrows ? kArenaSlabs : g_arenaSlabs)) return false;
+  const bool reserved = g_arenaGrows && g_nextSlab < g_arenaSlabs;
+  if (!reserved && g_nextSlab == (g_arenaGrows ? kArenaSlabs : g_arenaSlabs)) return false;
   if (g_growthRetryIn > 0) {
     --g_growthRetryIn;
     return false;
   }
+  if (!MapBlockRecords(g_nextSlab)) {
+    g_growthRetryIn = kRetryGrowthAfter;
+    return false;
+  }
+  if (reserved) return true;
   char* const next = g_arena + g_nextSlab * kSlabBytes;
   if (!g_arenaGrows) {
     if (mprotect(next, kSlabBytes, PROT_READ | PROT_WRITE) == 0) return true;
@@ -301,10 +354,12 @@ char* SlabMemory(std::size_t& index) {
 }
 
 // Under g_poolLock: the memory goes back to the system, the addresses stay
-// reserved for the next slab.
+// reserved for the next slab. Its blocks' records go too: every block is
+// given back, and the next slab there is born later than every free.
 void ReleaseSlabMemory(char* base, std::size_t index) {
 #if !defined(_WIN32)
   madvise(base, kSlabBytes, MADV_DONTNEED);
+  if (g_blockRecords[index].live != nullptr) madvise(g_blockRecords[index].live, kRecordBytes, MADV_DONTNEED);
   g_spareSlabs[g_spareSlabCount++] = index;
 #else
   (void)base;
@@ -324,6 +379,9 @@ Slab* NewSlab(int sizeClass) {
     slab->base = base;
     slab->index = index;
     slab->blockBytes = static_cast<std::uint32_t>((sizeClass + 1) * kObjectGrain);
+    BlockRecords& records = g_blockRecords[index];
+    records.born = g_freeEpoch.load(std::memory_order_relaxed);
+    records.reciprocal = ((std::uint64_t{1} << 32) + slab->blockBytes - 1) / slab->blockBytes;
     slab->capacity = static_cast<std::uint32_t>(kSlabBytes / slab->blockBytes);
     slab->sizeClass = sizeClass;
   }
@@ -353,13 +411,21 @@ void* TakeBlock(std::size_t bytes) {
     if (slab == nullptr) return nullptr;
     owner.current = slab;
   }
+  BlockRecords& records = g_blockRecords[slab->index];
   void* block;
+  std::size_t number;
   if (slab->freeList != nullptr) {
     block = slab->freeList;
     slab->freeList = *static_cast<void**>(block);
+    number = BlockNumber(records, static_cast<std::size_t>(static_cast<char*>(block) - slab->base));
+    std::uint64_t freed = 0;
+    std::memcpy(&freed, static_cast<char*>(block) + sizeof(void*), sizeof freed);
+    records.freedBefore[number] = static_cast<std::uint32_t>(std::min<std::uint64_t>(freed - records.born, UINT32_MAX));
   } else {
-    block = slab->base + static_cast<std::size_t>(slab->handedOut++) * slab->blockBytes;
+    number = slab->handedOut++;
+    block = slab->base + number * slab->blockBytes;
   }
+  records.live[number / 64] |= std::uint64_t{1} << (number % 64);
   ++slab->live;
   ++g_pooledAllocations;
   return block;
@@ -368,6 +434,11 @@ void* TakeBlock(std::size_t bytes) {
 void ReturnBlock(Slab* slab, void* block) {
   std::lock_guard<PoolLock> lock(g_poolLock);
   SizeClass& owner = Classes()[slab->sizeClass];
+  BlockRecords& records = g_blockRecords[slab->index];
+  const std::size_t number = BlockNumber(records, static_cast<std::size_t>(static_cast<char*>(block) - slab->base));
+  records.live[number / 64] &= ~(std::uint64_t{1} << (number % 64));
+  const std::uint64_t freed = g_freeEpoch.load(std::memory_order_relaxed);
+  std::memcpy(static_cast<char*>(block) + sizeof(void*), &freed, sizeof freed);
   *static_cast<void**>(block) = slab->freeList;
   slab->freeList = block;
   --slab->live;
@@ -571,14 +642,26 @@ int SingleColumn(const void* object) {
   return found == columns.end() ? -1 : found->second;
 }
 
-void* ObjectAtColumn(int column) {
+std::uint64_t SealFreeEpoch() { return g_freeEpoch.fetch_add(1, std::memory_order_relaxed); }
+
+void* ObjectAtColumn(int column, std::uint64_t sealedAt) {
   if (column < 0) return nullptr;
   if (column >= kFirstPooledColumn) {
-    // Within a slab in use; what lies there the column's variable left.
+    // Within a slab in use: what lies there the column's variable left. For
+    // a sealed stream, within a block handed out whose occupant before was
+    // freed no later than the seal (or none was, since the slab's birth): a
+    // variable there at the seal came after that free, and one freed since
+    // left its block given back, or taken again after a later free.
     const std::uint64_t offset = static_cast<std::uint64_t>(column - kFirstPooledColumn)
                                  << vq_rt::SlabArena::kColumnUnitBits;
-    if (offset >= g_slabArena.bytes.load(std::memory_order_relaxed) || g_slabAt[offset >> kSlabBits] == nullptr)
-      return nullptr;
+    const std::size_t index = static_cast<std::size_t>(offset >> kSlabBits);
+    if (offset >= g_slabArena.bytes.load(std::memory_order_relaxed) || g_slabAt[index] == nullptr) return nullptr;
+    if (sealedAt != kUnsealed) {
+      const BlockRecords& records = g_blockRecords[index];
+      const std::size_t number = BlockNumber(records, offset & (kSlabBytes - 1));
+      const bool handedOut = (records.live[number / 64] >> (number % 64) & 1) != 0;
+      if (!handedOut || records.born + records.freedBefore[number] > sealedAt) return nullptr;
+    }
     return g_slabArena.base + offset;
   }
   const void** objects = g_pages[column >> kPageBits];

@@ -84,8 +84,15 @@ KYV_API int SingleColumn(const void* object);
 KYV_API extern std::atomic<std::uint32_t> g_singleColumnsForgotten;
 // The object a column stands for: the start of the heap block the column
 // belongs to, or the object NewColumn was given; null for a column given to
-// no object, or to one that is gone.
-KYV_API void* ObjectAtColumn(int column);
+// no object, or to one that is gone. For a stream sealed in the epoch
+// `sealedAt` (SealFreeEpoch), a variable of the slabs freed since is gone
+// too, whatever has taken its room.
+inline constexpr std::uint64_t kUnsealed = UINT64_MAX;
+KYV_API void* ObjectAtColumn(int column, std::uint64_t sealedAt = kUnsealed);
+// Ends the current epoch of frees and returns it: a block of the slabs given
+// back from now on is freed in a later one. 64 bits, as each emission pass
+// ends one and a count that wrapped would find live variables gone.
+KYV_API std::uint64_t SealFreeEpoch();
 
 // Storage of large arrays: the slot blocks of arrays over grids, read at
 // scattered places, and the streams and records of the passes and the

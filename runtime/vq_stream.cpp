@@ -21,6 +21,7 @@ void Stream::Clear() {
   m_Bytes.Clear();
   m_LastColumn = kFirstPooledColumn;
   m_Digest = reference_digest::kEmpty;
+  m_SealedAt = kUnsealed;
   m_Reals.clear();
   ForgetRecentReals();
 }
@@ -76,7 +77,8 @@ bool Stream::Reader::Next(StreamToken& token) {
     case StreamToken::Kind::Reference: {
       const long long column = m_LastColumn + Unfolded(number);
       m_LastColumn = column;
-      void* object = column >= 0 && column <= INT_MAX ? ObjectAtColumn(static_cast<int>(column)) : nullptr;
+      void* object =
+          column >= 0 && column <= INT_MAX ? ObjectAtColumn(static_cast<int>(column), m_Stream.m_SealedAt) : nullptr;
       token = StreamToken(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object)));
       return true;
     }

@@ -117,6 +117,12 @@ class KYV_API Stream {
  public:
   Stream();
   void Clear();
+  // Where an emission pass ends, and where one starts. From the seal on, a
+  // reader finds a variable of the heap's slabs freed since gone, though
+  // another object may have taken its room; a stream never sealed, or
+  // cleared or opened since, is read as it lies.
+  void Seal() { m_SealedAt = SealFreeEpoch(); }
+  void Unseal() { m_SealedAt = kUnsealed; }
   // The next tokens belong to a new equation, in `group`.
   void StartEquation(int group) {
     m_LastColumn = kFirstPooledColumn;
@@ -242,6 +248,7 @@ class KYV_API Stream {
 
   ByteChunks m_Bytes;  // a token is written, and read, as eight bytes
   long long m_LastColumn = kFirstPooledColumn;
+  std::uint64_t m_SealedAt = kUnsealed;
   uint64_t m_Digest = reference_digest::kEmpty;
   std::vector<double> m_Reals;
   // Recent reals with their pool indices (see recent_reals): a stencil's

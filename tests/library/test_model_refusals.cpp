@@ -7,8 +7,10 @@
 #include <set>
 
 #include "support/distribution_fixture.h"
+#include "support/error_of.h"
 #include "vq_format.h"
 #include "vq_generated.h"
+#include "vq_memory.h"
 
 namespace {
 
@@ -320,6 +322,130 @@ TEST(ModelRefusals, AssignmentsThatShrinkTheGridLeaveNoEquationOfTheRunBefore) {
     f.Set("XDOMAIN.SECTION(1).NODECOUNT", std::to_string(laid));
     EXPECT_EQ(f.RunError(), "(no error)") << c.what;
     EXPECT_EQ(f.Walk(), walk) << c.what;
+  }
+}
+
+// A model of one's own that reads a node of a distribution it refers to,
+// the first or the last: R - T.VALUE(k).
+class VQ_PROBE : public VQ_GeneratedLevel<VQ_PROBE, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model PROBE\tV8.4"; }
+  explicit VQ_PROBE(bool last) : R(true), m_Last(last) {
+    VQ_GENERICMODEL::Construct();
+    Register(T, "T");
+    Register(R, "R");
+  }
+  VQ_VarParam& Read() { return (*(*T).VALUE)(m_Last ? (*(*T).XDOMAIN).ENDNODE.v() : 0); }
+  int CountOwnEquations(int& count) {
+    SetGroupLimits(m_GroupBase + 1);
+    ++count;
+    AddNonZero(R);
+    AddNonZero(Read());
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    VQ_ModelExtensions& stream = *this;
+    AddEquation("VQ_Eqn1", counter, m_GroupBase + 1);
+    const int equation = counter - 1;
+    stream.AddOp(EOp_Subtract, equation);
+    stream.AddTerm(R, p, q, equation);
+    stream.AddTerm(Read(), p, q, equation);
+  }
+  VQ_External<VQ_DISTRIBUTION1D> T;
+  VQ_REALVARIABLE R;
+
+ private:
+  bool m_Last;
+};
+
+// A model's equation kept while what it refers to runs alone: a variable
+// that run freed is gone from then on, for the evaluator and the renderer
+// alike, though new variables have taken its room since; a variable that
+// run kept reads as ever, though the room of others beside it was given back
+// and taken. Driven whole again, the model reads the grid as it is.
+TEST(ModelRefusals, AnEquationKeptWhileWhatItReadsRunsAloneFindsTheVariablesThatRunFreedGone) {
+  constexpr int kLaid = 40;
+  struct Case {
+    const char* what;
+    bool last;  // the probe reads T's last node, else its first
+    int nodes;  // T's nodes in its run alone
+    const char* error;
+  } cases[] = {
+      {"the last node, the grid coarser", true, 4,
+       "token 3 of the equation refers to a variable that is gone: the equations were made before the model changed"},
+      {"the first node, the grid coarser", false, 4, "(no error)"},
+      {"the last node, the grid laid again as it was", true, kLaid, "(no error)"},
+  };
+  for (const Case& c : cases) {
+    VQ_PROBE probe(c.last);
+    VQ_ModelType* distribution = DISTRIBUTION1DFactory();
+    probe.T.Link(distribution);
+    distribution->Release();
+    VQ_ModelType* domain = DOMAINFactory();
+    (*probe.T).XDOMAIN.Link(domain);
+    domain->Release();
+    const auto setNodes = [&](int nodes) {
+      const std::string path = "T.XDOMAIN.SECTION(1).NODECOUNT";
+      vq_rt::SetUserValueFromText(vq_rt::ResolvePath(probe, path), path, std::to_string(nodes));
+    };
+    setNodes(kLaid);
+    vq_rt::Driver(probe).Run();
+    const vq_rt::ContainerState& state = probe.State();
+    ASSERT_EQ(state.emitted.size(), 1u) << c.what;
+    const vq_rt::EmittedEquation equation = state.emitted[0];
+    const size_t count = state.StreamLength(equation);
+    VQ_VarParam* const read = &probe.Read();
+    const auto lastAsLaid = reinterpret_cast<std::uintptr_t>(&(*(*probe.T).VALUE)(kLaid));
+    std::uint64_t readAt = 0, lastAt = 0;
+    if (vq_rt::g_slabArena.Holds(read, readAt) && vq_rt::g_slabArena.Holds(&(*(*probe.T).VALUE)(kLaid), lastAt)) {
+      ASSERT_EQ(readAt >> vq_rt::SlabArena::kSlabBits, lastAt >> vq_rt::SlabArena::kSlabBits)
+          << c.what << ": the nodes lie in one slab";
+    }
+    vq_rt::PathNamer namer(probe);
+    // The evaluator's error and the renderer's; where neither refuses, the
+    // variable the equation reads.
+    const auto expectReaders = [&](const std::string& when) {
+      const std::string evaluated = ErrorOf([&] {
+        EXPECT_EQ(vq_rt::Evaluate(state.stream, equation.firstToken, count).references.at(1), read) << when;
+      });
+      EXPECT_EQ(evaluated, c.error) << when;
+      EXPECT_EQ(ErrorOf([&] {
+                  vq_rt::Render(state.stream, equation.firstToken, count,
+                                [&](const VQ_VarParam& v) { return namer.Path(v); });
+                }),
+                evaluated)
+          << when;
+    };
+    ASSERT_EQ(ErrorOf([&] { vq_rt::Evaluate(state.stream, equation.firstToken, count); }), "(no error)") << c.what;
+
+    setNodes(c.nodes);
+    vq_rt::Driver(*probe.T).Run();
+    expectReaders(std::string(c.what) + ", before new variables");
+    // New variables, until one has taken the room of the last node as laid
+    // where the run freed it and the heap pools.
+    std::vector<VQ_REALVARIABLE*> made;
+    const bool lastFreed = c.nodes < kLaid;
+    bool taken = false;
+    for (size_t i = 0; i < (lastFreed ? size_t{1} << 17 : 2000) && !taken; ++i) {
+      made.push_back(vq_rt::New<VQ_REALVARIABLE>(true));
+      taken = reinterpret_cast<std::uintptr_t>(made.back()) == lastAsLaid;
+    }
+    std::uint64_t offset = 0;
+    if (lastFreed && vq_rt::g_slabArena.Holds(made.front(), offset)) {
+      EXPECT_TRUE(taken) << c.what;
+    }
+    expectReaders(std::string(c.what) + ", its room taken");
+    for (VQ_REALVARIABLE* variable : made) {
+      variable->AddRef();
+      variable->Release();
+    }
+
+    setNodes(kLaid);
+    vq_rt::Driver(probe).Run();
+    const vq_rt::EmittedEquation redone = state.emitted.at(0);
+    EXPECT_EQ(vq_rt::Evaluate(state.stream, redone.firstToken, state.StreamLength(redone)).references.at(1),
+              &probe.Read())
+        << c.what;
   }
 }
 

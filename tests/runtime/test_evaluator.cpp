@@ -4,8 +4,10 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "vq_error.h"
@@ -268,7 +270,9 @@ TEST_F(StreamEvaluation, AReferenceToAVariableGoneReadsAsNone) {
 
 // A reader never reaches a variable gone since the stream was made: the
 // renderer and the evaluator raise an error naming the token that refers to
-// it, before the renderer hands over any token, wherever it lies.
+// it, before the renderer hands over any token, wherever it lies. So for a
+// variable with a column of its own, and for one on the heap whose room
+// another variable took after the stream was sealed.
 TEST_F(StreamEvaluation, ReadersOfAVariableGoneRaiseAnErrorNamingItsToken) {
   struct Case {
     const char* what;
@@ -291,6 +295,25 @@ TEST_F(StreamEvaluation, ReadersOfAVariableGoneRaiseAnErrorNamingItsToken) {
       EXPECT_EQ(ErrorOf([&] { vq_rt::Evaluate(s, 0, s.Size()); }), "(no error)") << c.what;
     }
     ExpectEveryReaderRefuses(s, c.message, c.what);
+  }
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.what) + ", on the heap";
+    Stream s;
+    VQ_REALVARIABLE* gone = vq_rt::New<VQ_REALVARIABLE>(true);
+    const auto at = reinterpret_cast<std::uintptr_t>(gone);
+    c.build(s, *gone);
+    s.Seal();
+    EXPECT_EQ(ErrorOf([&] { vq_rt::Evaluate(s, 0, s.Size()); }), "(no error)") << what;
+    gone->AddRef();
+    gone->Release();
+    VQ_REALVARIABLE* next = vq_rt::New<VQ_REALVARIABLE>(true);
+    std::uint64_t offset = 0;
+    if (vq_rt::g_slabArena.Holds(next, offset)) {  // the heap pools here
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(next), at) << what << ": the next variable takes the room";
+    }
+    ExpectEveryReaderRefuses(s, c.message, what.c_str());
+    next->AddRef();
+    next->Release();
   }
 }
 

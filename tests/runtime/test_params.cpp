@@ -213,6 +213,108 @@ TEST(Variables, AColumnOfNoVariableLeadsToNone) {
   }
 }
 
+// The heap keeps slabs in this build: a small block lies in one.
+bool KeepsSlabs(const void* block) {
+  std::uint64_t offset = 0;
+  return vq_rt::g_slabArena.Holds(block, offset);
+}
+
+// A column read for a stream sealed before the block over it was given back
+// leads to none, though another block has taken the room since: every unit
+// inside the block, its first and its last, and none of its neighbours',
+// whose blocks stay. Read for a seal after that, it leads to the block there
+// now. For every size of block the heap pools, whether its blocks start at
+// units or between them.
+TEST(Variables, AColumnSealedBeforeItsBlockWasGivenBackLeadsToNone) {
+  constexpr std::uintptr_t kUnit = std::uintptr_t{1} << vq_rt::SlabArena::kColumnUnitBits;
+  for (size_t bytes = 16; bytes <= 256; bytes += 8) {
+    // Three blocks side by side, the middle one over a unit at least.
+    std::vector<void*> blocks;
+    for (int i = 0; i < 64; ++i) blocks.push_back(vq_rt::AllocateObject(bytes));
+    if (!KeepsSlabs(blocks[0])) {
+      for (void* block : blocks) MyFree(block);
+      GTEST_SKIP() << "this build keeps no slabs: small blocks come from the C library's heap";
+    }
+    std::vector<std::uintptr_t> at;
+    for (void* block : blocks) at.push_back(reinterpret_cast<std::uintptr_t>(block));
+    std::sort(at.begin(), at.end());
+    const auto fits = [&](size_t k) {
+      const bool sideBySide = at[k] - at[k - 1] == bytes && at[k + 1] - at[k] == bytes;
+      return sideBySide && ((at[k] + kUnit - 1) & ~(kUnit - 1)) < at[k] + bytes;
+    };
+    size_t middle = 1;
+    while (middle + 1 < at.size() && !fits(middle)) ++middle;
+    ASSERT_LT(middle + 1, at.size()) << bytes << " bytes: no three blocks side by side";
+    const std::uintptr_t freed = at[middle], from = at[middle - 1], to = at[middle + 1] + bytes;
+    // Each unit of the three blocks leads to its address; for `sealedAt`,
+    // none in the freed block where `gone`. Unsealed, each leads to its
+    // address, as ever.
+    const auto expectUnits = [&](std::uint64_t sealedAt, bool gone, const char* when) {
+      for (std::uintptr_t unit = (from + kUnit - 1) & ~(kUnit - 1); unit < to; unit += kUnit) {
+        void* const address = reinterpret_cast<void*>(unit);
+        const bool inFreed = unit >= freed && unit < freed + bytes;
+        const int column = vq_rt::PooledColumn(address);
+        EXPECT_EQ(vq_rt::ObjectAtColumn(column, sealedAt), gone && inFreed ? nullptr : address)
+            << bytes << " bytes, " << static_cast<long long>(unit - freed) << " from the freed block, " << when;
+        EXPECT_EQ(vq_rt::ObjectAtColumn(column), address) << bytes << " bytes, unsealed, " << when;
+      }
+    };
+    const std::uint64_t sealed = vq_rt::SealFreeEpoch();
+    expectUnits(sealed, false, "all three living");
+    MyFree(reinterpret_cast<void*>(freed));
+    expectUnits(sealed, true, "the middle one given back");
+    std::vector<void*> taken;
+    const auto tookIt = [&] { return !taken.empty() && reinterpret_cast<std::uintptr_t>(taken.back()) == freed; };
+    while (taken.size() < (size_t{1} << 18) && !tookIt()) taken.push_back(vq_rt::AllocateObject(bytes));
+    ASSERT_TRUE(tookIt()) << bytes << " bytes: its room taken again";
+    expectUnits(sealed, true, "its room taken again");
+    expectUnits(vq_rt::SealFreeEpoch(), false, "sealed since");
+    for (void* block : blocks)
+      if (reinterpret_cast<std::uintptr_t>(block) != freed) MyFree(block);
+    for (void* block : taken) MyFree(block);
+  }
+}
+
+// A slab given back and its range taken by a slab of another size: a column
+// of the first, read for a stream sealed before, leads to none. Read for a
+// seal after the new slab was made, it leads to none until a block of the
+// new slab is handed out over it, then to that memory.
+TEST(Variables, AColumnSealedBeforeItsSlabWasGivenBackLeadsToNoneInTheNextSlabThere) {
+  std::vector<void*> blocks;
+  for (int i = 0; i < 200000; ++i) blocks.push_back(vq_rt::AllocateObject(64));
+  // In a slab of this test's own blocks alone, neither the first nor the last.
+  void* const middle = blocks[blocks.size() / 2];
+  if (!KeepsSlabs(middle)) {
+    for (void* block : blocks) MyFree(block);
+    GTEST_SKIP() << "this build keeps no slabs: small blocks come from the C library's heap";
+  }
+  const int column = vq_rt::PooledColumn(middle);
+  const std::uint64_t sealed = vq_rt::SealFreeEpoch();
+  ASSERT_EQ(vq_rt::ObjectAtColumn(column, sealed), middle);
+  for (void* block : blocks) MyFree(block);
+  ASSERT_EQ(vq_rt::ObjectAtColumn(column), nullptr) << "its slab was given back";
+  constexpr size_t kOther = 96;
+  const auto covers = [&](const void* block) {
+    const auto at = reinterpret_cast<std::uintptr_t>(block), m = reinterpret_cast<std::uintptr_t>(middle);
+    return at <= m && m < at + kOther;
+  };
+  // Blocks of another size until a slab of theirs lies there, then until one
+  // lies over the column.
+  std::vector<void*> others;
+  while (others.size() < (size_t{1} << 19) && vq_rt::ObjectAtColumn(column) == nullptr)
+    others.push_back(vq_rt::AllocateObject(kOther));
+  ASSERT_EQ(vq_rt::ObjectAtColumn(column), middle) << "a slab of other blocks lies there";
+  EXPECT_EQ(vq_rt::ObjectAtColumn(column, sealed), nullptr);
+  if (!covers(others.back())) {
+    EXPECT_EQ(vq_rt::ObjectAtColumn(column, vq_rt::SealFreeEpoch()), nullptr) << "no block over it yet";
+  }
+  while (others.size() < (size_t{1} << 19) && !covers(others.back())) others.push_back(vq_rt::AllocateObject(kOther));
+  ASSERT_TRUE(covers(others.back()));
+  EXPECT_EQ(vq_rt::ObjectAtColumn(column, sealed), nullptr);
+  EXPECT_EQ(vq_rt::ObjectAtColumn(column, vq_rt::SealFreeEpoch()), middle);
+  for (void* block : others) MyFree(block);
+}
+
 // Columns for variables outside the heap's range come in pages: a page that
 // cannot be had is memory exhausted, not a pattern out of columns, and the
 // variable gets its column once memory is there again.
