@@ -6,6 +6,7 @@
 #include <map>
 
 #include "support/distribution_fixture.h"
+#include "support/difference_equation.h"
 #include "support/recording.h"
 #include "support/walk_text.h"
 #include "vq_format.h"
@@ -332,21 +333,9 @@ class VQ_ROD : public VQ_GeneratedLevel<VQ_ROD, VQ_DISTRIBUTION1D> {
     Register(UPSTREAM, "UPSTREAM");
     Register(TOTAL, "TOTAL");
   }
-  int CountOwnEquations(int& count) {
-    SetGroupLimits(m_GroupBase + 1);
-    ++count;
-    AddNonZero(TOTAL);
-    AddNonZero((*VALUE)(0));
-    return 0;
-  }
-  void EmitOwnEquations(int& counter, int*& p, int*& q) {
-    VQ_ModelExtensions& stream = *this;
-    AddEquation("VQ_Eqn1", counter, m_GroupBase + 1);
-    const int equation = counter - 1;
-    stream.AddOp(EOp_Subtract, equation);
-    stream.AddTerm(TOTAL, p, q, equation);
-    stream.AddTerm((*VALUE)(0), p, q, equation);
-  }
+  DifferenceEquation Equation() { return {TOTAL, &(*VALUE)(0)}; }
+  int CountOwnEquations(int& count) { return Equation().Count(*this, m_GroupBase + 1, count); }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) { Equation().Emit(*this, *this, m_GroupBase + 1, counter, p, q); }
   VQ_External<VQ_DISTRIBUTION1D> UPSTREAM;
   VQ_REALVARIABLE TOTAL;
 };

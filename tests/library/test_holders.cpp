@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "support/difference_equation.h"
 #include "vq_assignments.h"
 #include "vq_driver.h"
 #include "vq_inspect.h"
@@ -42,20 +43,9 @@ class VQ_ITEM : public VQ_GeneratedLevel<VQ_ITEM, VQ_GENERICMODEL> {
     brantel::AssignmentStatements put(*this, a, b);
     put.IndexSet(PARTS, VQ_IntSetValue(1, 2), 1, pass);
   }
-  int CountOwnEquations(int& count) {
-    SetGroupLimits(m_GroupBase + 1);
-    ++count;
-    AddNonZero(X);
-    return 0;
-  }
-  void EmitOwnEquations(int& counter, int*& p, int*& q) {
-    AddEquation("VQ_Eqn1", counter, m_GroupBase + 1);
-    const int equation = counter - 1;
-    VQ_ModelExtensions& stream = *this;
-    stream.AddOp(EOp_Subtract, equation);
-    stream.AddTerm(X, p, q, equation);
-    stream.AddTerm(7, equation);
-  }
+  DifferenceEquation Equation() { return {X, nullptr, 7}; }
+  int CountOwnEquations(int& count) { return Equation().Count(*this, m_GroupBase + 1, count); }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) { Equation().Emit(*this, *this, m_GroupBase + 1, counter, p, q); }
   VQ_REALVARIABLE X;
   VQ_External<VQ_GENERICMODEL> REF;
   VQ_INTEGERSET PARTS;

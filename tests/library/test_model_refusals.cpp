@@ -7,6 +7,7 @@
 #include <set>
 
 #include "support/distribution_fixture.h"
+#include "support/difference_equation.h"
 #include "support/error_of.h"
 #include "vq_format.h"
 #include "vq_generated.h"
@@ -336,21 +337,9 @@ class VQ_PROBE : public VQ_GeneratedLevel<VQ_PROBE, VQ_GENERICMODEL> {
     Register(R, "R");
   }
   VQ_VarParam& Read() { return (*(*T).VALUE)(m_Last ? (*(*T).XDOMAIN).ENDNODE.v() : 0); }
-  int CountOwnEquations(int& count) {
-    SetGroupLimits(m_GroupBase + 1);
-    ++count;
-    AddNonZero(R);
-    AddNonZero(Read());
-    return 0;
-  }
-  void EmitOwnEquations(int& counter, int*& p, int*& q) {
-    VQ_ModelExtensions& stream = *this;
-    AddEquation("VQ_Eqn1", counter, m_GroupBase + 1);
-    const int equation = counter - 1;
-    stream.AddOp(EOp_Subtract, equation);
-    stream.AddTerm(R, p, q, equation);
-    stream.AddTerm(Read(), p, q, equation);
-  }
+  DifferenceEquation Equation() { return {R, &Read()}; }
+  int CountOwnEquations(int& count) { return Equation().Count(*this, m_GroupBase + 1, count); }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) { Equation().Emit(*this, *this, m_GroupBase + 1, counter, p, q); }
   VQ_External<VQ_DISTRIBUTION1D> T;
   VQ_REALVARIABLE R;
 
