@@ -1,11 +1,13 @@
 #include "session.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <typeinfo>
 #include <unordered_set>
 
 #include "escape.h"
+#include "trial_load.h"
 #include "vq_dynlib.h"
 #include "vq_error.h"
 #include "vq_inspect.h"
@@ -246,22 +248,55 @@ class Linker {
   std::vector<std::string> m_Inside;  // the types of the instances the walk is in, outermost first
 };
 
-void* Load(const std::string& path) {
+// As a shell names it: "SIGBUS (Bus error)".
+std::string SignalName(int signal) {
+  const char* abbreviation = sigabbrev_np(signal);
+  const char* description = strsignal(signal);
+  std::string name = abbreviation != nullptr ? "SIG" + std::string(abbreviation) : "signal " + std::to_string(signal);
+  return description != nullptr ? name + " (" + description + ")" : name;
+}
+
+// What ended a trial load other than a load or the loader's own refusal,
+// which the load here tells.
+void RefuseFailedTrial(const Trial& trial, const std::string& refusal) {
+  switch (trial.ending) {
+    case Trial::Ending::Threw:
+      throw VQ_Error(!trial.text.empty() ? trial.text : refusal + ": a static constructor threw while it was loaded");
+    case Trial::Ending::Signal:
+      throw VQ_Error(refusal + ": loading it ends in " + SignalName(trial.number) +
+                     (trial.text.empty() ? "" : " at an address of " + QuotedPath(trial.text)) +
+                     "; the file or a library it links is damaged, or a static constructor is faulty");
+    case Trial::Ending::Exited:
+      throw VQ_Error(refusal + ": a static constructor ended the process (exit status " +
+                     std::to_string(trial.number) + ") while it was loaded");
+    default: return;
+  }
+}
+
+// The library at `given`. A model library is a file: a bare name is the
+// one in the working directory, never one the loader would find on its
+// path in its place; it is tried in a child process first, so that what the
+// loader or its static constructors meet there refuses it in one line. The
+// runtime's own library, loaded by the host unless one is given, is found
+// as the loader finds it where the runtime cannot tell its own directory.
+void* Load(const std::string& given, bool own = false) {
+  const std::string path = own || vq_rt::HasDirectory(given) ? given : "./" + given;
+  const std::string refusal = "cannot load the model library " + QuotedPath(given);
   // The loader would wait on a FIFO for ever and reads a device for what it
-  // gives: only a regular file is loaded. A bare name is the loader's to
-  // search for.
+  // gives: only a regular file is loaded.
   std::error_code status;
   const std::filesystem::file_status file =
       vq_rt::HasDirectory(path) ? std::filesystem::status(path, status) : std::filesystem::file_status();
   if (!status && std::filesystem::exists(file) && !std::filesystem::is_regular_file(file))
-    throw VQ_Error("cannot load the model library " + QuotedPath(path) + ": it is not a regular file");
+    throw VQ_Error(refusal + ": it is not a regular file");
+  if (!own) RefuseFailedTrial(TrialLoad(path, refusal), refusal);
   std::string error;
-  void* library = vq_rt::OpenLibrary(path, error);
+  void* library = OpenModelLibrary(path, refusal, error);
   if (library == nullptr) {
-    // The loader's reason begins with the path as given, which the message
-    // already quotes.
+    // The loader's reason begins with the path it was given, which the
+    // message already quotes as the user gave it.
     if (error.compare(0, path.size() + 2, path + ": ") == 0) error.erase(0, path.size() + 2);
-    throw VQ_Error("cannot load the model library " + QuotedPath(path) + ": " + vq_rt::OneLine(error));
+    throw VQ_Error(refusal + ": " + vq_rt::OneLine(error));
   }
   return library;
 }
@@ -359,7 +394,7 @@ void ReleaseInstance::operator()(VQ_ModelType* instance) const { instance->Relea
 
 Session::Session(const Options& options) {
   // The library lies beside the runtime, in the build tree and installed alike.
-  void* library = Load(options.library.empty() ? DefaultLibrary() : options.library);
+  void* library = options.library.empty() ? Load(DefaultLibrary(), true) : Load(options.library);
   std::string type = options.type.empty() ? kDefaultType : options.type;
   if (vq_rt::FindFunction(library, (type + "Factory").c_str()) == nullptr)
     throw VQ_Error(UnknownType(library, type, options));

@@ -170,7 +170,10 @@ constexpr const char* kMemoryReasons[] = {"failed to map segment", "cannot map z
 // Whether the loader failed for want of memory. Its reason says that a
 // mapping or an allocation failed, not always why (a mount without exec
 // refuses mappings too): the address space that has no room left for a
-// reservation the size of the file, at least 1 MB, tells.
+// reservation the size of the file, at least 64 MB, tells. The failure may
+// be a library the file links, which the loader names but does not place;
+// libraries of the usual sizes fit in that floor, so an address space with
+// less room left would not have held them either.
 bool OutOfMemory(const std::string& path, const std::string& reason) {
   const bool mapping = std::any_of(
       std::begin(kMemoryReasons), std::end(kMemoryReasons),
@@ -178,7 +181,7 @@ bool OutOfMemory(const std::string& path, const std::string& reason) {
   if (!mapping) return false;
   struct stat file {};
   const size_t bytes = std::max<size_t>(stat(path.c_str(), &file) == 0 ? static_cast<size_t>(file.st_size) : 0,
-                                        size_t{1} << 20);
+                                        size_t{64} << 20);
   void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (probe == MAP_FAILED) return errno == ENOMEM;
   munmap(probe, bytes);
@@ -215,16 +218,70 @@ uint64_t LoadableEnd(int file) {
   return end;
 }
 
-// Why the file at `path` cannot be loaded as it stands, or empty: a file cut
-// short. A bare name is the loader's to search for; what is no regular file
-// the loader refuses (non-blocking: a FIFO would wait for a writer).
-std::string CutShort(const std::string& path) {
+#if defined(__x86_64__)
+constexpr unsigned kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned kMachine = EM_AARCH64;
+#elif defined(__i386__)
+constexpr unsigned kMachine = EM_386;
+#elif defined(__arm__)
+constexpr unsigned kMachine = EM_ARM;
+#elif defined(__riscv)
+constexpr unsigned kMachine = EM_RISCV;
+#elif defined(__powerpc64__)
+constexpr unsigned kMachine = EM_PPC64;
+#elif defined(__s390x__)
+constexpr unsigned kMachine = EM_S390;
+#else
+constexpr unsigned kMachine = EM_NONE;  // not told apart here: the loader judges
+#endif
+
+std::string MachineName(unsigned machine) {
+  switch (machine) {
+    case EM_X86_64: return "x86-64";
+    case EM_386: return "x86 (32-bit)";
+    case EM_AARCH64: return "AArch64";
+    case EM_ARM: return "ARM (32-bit)";
+    case EM_RISCV: return "RISC-V";
+    case EM_PPC64: return "PowerPC 64";
+    case EM_PPC: return "PowerPC (32-bit)";
+    case EM_S390: return "IBM Z (s390)";
+    case EM_MIPS: return "MIPS";
+    case EM_SPARCV9: return "SPARC V9";
+    case EM_IA_64: return "IA-64";
+    case EM_LOONGARCH: return "LoongArch";
+    default: return "machine " + std::to_string(machine);
+  }
+}
+
+// The machine of an ELF file of another machine than this one, which the
+// loader passes over as if there were no file; empty where it is of this
+// machine or no ELF file. Its class and byte order are its own, so the
+// field is read by them.
+std::string OtherMachine(int file) {
+  unsigned char header[EI_NIDENT + 4] = {};
+  if (kMachine == EM_NONE || pread(file, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+      std::memcmp(header, ELFMAG, SELFMAG) != 0)
+    return "";
+  const unsigned char* field = header + EI_NIDENT + 2;  // e_machine, after e_type
+  const unsigned machine = header[EI_DATA] == ELFDATA2MSB ? (field[0] << 8) | field[1] : field[0] | (field[1] << 8);
+  return machine == kMachine ? "" : MachineName(machine);
+}
+
+// Why the file at `path` cannot be loaded as it stands, or empty: a file of
+// another machine, or one cut short. A bare name is the loader's to search
+// for; what is no regular file the loader refuses (non-blocking: a FIFO
+// would wait for a writer).
+std::string Unloadable(const std::string& path) {
   if (!HasDirectory(path)) return "";
   const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (file < 0) return "";
   struct stat status {};
-  const uint64_t end = fstat(file, &status) == 0 && S_ISREG(status.st_mode) ? LoadableEnd(file) : 0;
+  const bool regular = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+  const std::string machine = regular ? OtherMachine(file) : "";
+  const uint64_t end = regular && machine.empty() ? LoadableEnd(file) : 0;
   close(file);
+  if (!machine.empty()) return "the file is built for " + machine + ", not " + MachineName(kMachine);
   if (end <= static_cast<uint64_t>(status.st_size)) return "";
   return "the file is cut short: it holds " + std::to_string(status.st_size) +
          " bytes, where its loadable segments reach to byte " + std::to_string(end);
@@ -349,7 +406,7 @@ bool SaysOutOfMemory(const std::string& error) {
 
 void* OpenLibrary(const std::string& path, std::string& error) {
 #if !defined(_WIN32)
-  error = CutShort(path);
+  error = Unloadable(path);
   if (!error.empty()) return nullptr;
 #endif
   void* library = OpenOnce(path, error);

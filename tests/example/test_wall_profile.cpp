@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
@@ -387,34 +389,71 @@ TEST(WallProfile, AtTheEdgeOfARefusalTheRunGoesOn) {
   }
 }
 
-// A loader that runs out of memory while it maps a model library is out of
-// memory, which says nothing of the library.
-TEST(WallProfile, MemoryRunOutWhileALibraryIsLoadedIsOutOfMemory) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Room for a few pages beyond what the process holds: less than the
-    // library's segments take.
-    long pages = 0;
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) _exit(3);
-    std::fclose(statm);
-    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 16 * 4096;
-    const rlimit space{limit, limit};
-    if (setrlimit(RLIMIT_AS, &space) != 0) _exit(3);
-    std::string error;
-    try {
-      void* library = vq_rt::OpenLibrary(BRANTEL_FAULTY_LIBRARY, error);
-      _exit(library != nullptr ? 2 : 1);
-    } catch (const std::bad_alloc&) {
-      _exit(0);
-    }
+// Where a library's loadable segments end in memory, from its load address,
+// by its program headers: the room the loader reserves for it.
+uint64_t LoadableSpan(const std::string& library) {
+  std::ifstream in(library, std::ios::binary);
+  Elf64_Ehdr header{};
+  in.read(reinterpret_cast<char*>(&header), sizeof header);
+  uint64_t end = 0;
+  for (int k = 0; k < header.e_phnum; ++k) {
+    Elf64_Phdr segment{};
+    in.seekg(static_cast<std::streamoff>(header.e_phoff + k * sizeof segment));
+    in.read(reinterpret_cast<char*>(&segment), sizeof segment);
+    if (segment.p_type == PT_LOAD) end = std::max<uint64_t>(end, segment.p_vaddr + segment.p_memsz);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  // 1: refused as a library that cannot be loaded; 2: loaded after all.
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  return end;
+}
+
+// The folder the build installs the package's libraries into, where the
+// example finds the library it links.
+const std::string kInstalledLibraries = kExampleFolder + "/../brantel-install/lib";
+
+// A loader that runs out of memory while it maps a model library, or a
+// library the model library links, is out of memory, which says nothing of
+// the library: room for a few pages beyond what the process holds (less
+// than the library's segments take), and room for the example but not for
+// the library it links, more than 1 MB short of that one's.
+TEST(WallProfile, MemoryRunOutWhileALibraryIsLoadedIsOutOfMemory) {
+  const uint64_t dependency = LoadableSpan(kInstalledLibraries + "/libBrantel300_1.so.30");
+  const uint64_t exampleRoom = LoadableSpan(BRANTEL_EXAMPLE_LIBRARY) + (uint64_t{2} << 20);
+  ASSERT_GT(dependency, exampleRoom + (uint64_t{1} << 20));
+  struct Case {
+    const char* library;
+    uint64_t room;
+  } cases[] = {{BRANTEL_FAULTY_LIBRARY, 16 * 4096}, {BRANTEL_EXAMPLE_LIBRARY, exampleRoom}};
+  for (const Case& c : cases) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The library it links, loaded already by a test before this one in
+      // this process, would take no room.
+      if (vq_rt::LoadedLibrary("libBrantel300_1.so.30") != nullptr) _exit(4);
+      long pages = 0;
+      FILE* statm = std::fopen("/proc/self/statm", "r");
+      if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) _exit(3);
+      std::fclose(statm);
+      const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + c.room;
+      const rlimit space{limit, limit};
+      if (setrlimit(RLIMIT_AS, &space) != 0) _exit(3);
+      std::string error;
+      try {
+        void* library = vq_rt::OpenLibrary(c.library, error);
+        _exit(library != nullptr ? 2 : 1);
+      } catch (const std::bad_alloc&) {
+        _exit(0);
+      }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 4) {
+      std::printf("skipped %s: the library it links is loaded in this process already\n", c.library);
+      continue;
+    }
+    // 1: refused as a library that cannot be loaded; 2: loaded after all.
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.library;
+  }
 }
 
 #if defined(BRANTEL_ADDRESS_SANITIZER)
@@ -597,6 +636,159 @@ TEST(WallProfile, ALibraryReachedThroughALongPathIsNamedWhole) {
     folder.resize(folder.rfind('/'));
   }
   rmdir(top.c_str());
+}
+
+// A folder of the test's own in its temporary folder, named by its real
+// path (the loader names files by theirs), removed with all it holds.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& name) {
+    std::string pattern = testing::TempDir() + name + "-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) m_Path = std::filesystem::canonical(pattern).string();
+    EXPECT_FALSE(m_Path.empty()) << pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!m_Path.empty()) std::filesystem::remove_all(m_Path, ignored);
+  }
+  const std::string& Path() const { return m_Path; }
+  // Writes the file at `name`, inside the folder, and the folders it lies in.
+  void Write(const std::string& name, const std::string& content) const {
+    const std::filesystem::path path = m_Path + "/" + name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+  }
+
+ private:
+  std::string m_Path;
+};
+
+// The first `bytes` bytes of a file, or all of it.
+std::string ReadFile(const std::string& path, size_t bytes = std::string::npos) {
+  std::ifstream in(path, std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(content.empty()) << path;
+  return content.substr(0, bytes);
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// A library given by a bare name is the file of that name in the working
+// directory, as any file a command line names: never one the loader finds
+// on its own path in its place (LD_LIBRARY_PATH, which the installed host's
+// loader searches before its own folder and the build's before the working
+// directory), nor one missing from the working directory; a relative path
+// may hold a blank. The build's host and the installed one alike.
+TEST(LibraryFile, ABareNameIsTheFileInTheWorkingDirectory) {
+  TempFolder top("library-forms");
+  const std::string example = ReadFile(BRANTEL_EXAMPLE_LIBRARY);
+  // The second under the runtime's own name, on the loader's path too.
+  for (const char* name : {"libWallProfile.so", "libBrantel300_1.so", "my models/libWallProfile.so"})
+    top.Write(name, example);
+  const Result plain = RunHost({"--help"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  struct Host {
+    const char* program;
+    std::string libraries;  // the runtime's folder, put on LD_LIBRARY_PATH
+  } hosts[] = {{VQHOST, FolderOf(VQHOST)}, {BRANTEL_INSTALLED_HOST, kInstalledLibraries}};
+  struct Case {
+    std::string library;
+    std::string err;  // empty: it lists the example's types
+  } cases[] = {
+      {"libWallProfile.so", ""},
+      {"libBrantel300_1.so", ""},
+      {"my models/libWallProfile.so", ""},
+      // On the loader's path alone.
+      {"libkyvexp.so",
+       "vqhost: cannot load the model library \"libkyvexp.so\": cannot open shared object file: No such file or "
+       "directory\n"},
+  };
+  for (const Host& host : hosts)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(host.program) + " --library " + c.library);
+      const Result r = RunHost({"--help", "--library", c.library},
+                               {.directory = top.Path().c_str(),
+                                .environment = {{"LD_LIBRARY_PATH", host.libraries}},
+                                .program = host.program});
+      EXPECT_EQ(r.status, c.err.empty() ? 0 : 2);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(r.out, c.err.empty() ? plain.out + "The types \"" + c.library + "\" exports:\n  SLAB\n  WALLPROFILE\n" : "");
+    }
+  // Run, not only listed.
+  const Result run = RunHost({"wallprofile", "--library", "libBrantel300_1.so"},
+                             {.directory = top.Path().c_str(), .environment = {{"LD_LIBRARY_PATH", FolderOf(VQHOST)}}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("type: Model WALLPROFILE\\tV8.4\n", 0), 0u) << run.out;
+}
+
+// A library file that the loader would meet in a state it does not check,
+// or whose static constructors end the load, is refused in one line that
+// names it, with status 2, never by a signal: the library it links cut short
+// and found first on LD_LIBRARY_PATH (the loader reads past its end:
+// SIGBUS, in that file), its writable segment and all after it zeroed at
+// full size, as an interrupted copy leaves it (the loader follows its
+// zeroed tables: SIGSEGV), a file of another machine, a static constructor
+// that throws and one that ends the process.
+TEST(LibraryFile, DamagedFilesAreRefusedInOneLine) {
+  TempFolder top("damaged-libraries");
+  const std::string example = ReadFile(BRANTEL_EXAMPLE_LIBRARY);
+  const std::string linked = kInstalledLibraries + "/libBrantel300_1.so.30";
+  top.Write("cut/libBrantel300_1.so.30", ReadFile(linked, LoadableEnd(linked) / 2));
+  top.Write("libWallProfile.so", example);
+  Elf64_Ehdr header{};
+  std::memcpy(&header, example.data(), sizeof header);
+  uint64_t writable = example.size();
+  for (int k = 0; k < header.e_phnum; ++k) {
+    Elf64_Phdr segment{};
+    std::memcpy(&segment, example.data() + header.e_phoff + k * sizeof segment, sizeof segment);
+    if (segment.p_type == PT_LOAD && (segment.p_flags & PF_W) != 0) writable = std::min(writable, segment.p_offset);
+  }
+  ASSERT_LT(writable, example.size());
+  top.Write("zeroed.so", example.substr(0, writable) + std::string(example.size() - writable, '\0'));
+  // Of AArch64, or of x86-64 on AArch64; the field in the file's own byte
+  // order, which is this machine's.
+  const uint16_t foreign = header.e_machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
+  std::string other = example;
+  std::memcpy(other.data() + offsetof(Elf64_Ehdr, e_machine), &foreign, sizeof foreign);
+  top.Write("other-machine.so", other);
+  top.Write("libThrowingLoad.so", ReadFile(BRANTEL_THROWING_LIBRARY));
+
+  auto refusal = [](const std::string& library) { return "vqhost: cannot load the model library \"" + library + "\": "; };
+  const std::string damaged = "; the file or a library it links is damaged, or a static constructor is faulty\n";
+  const std::string machines = foreign == EM_AARCH64 ? "AArch64, not x86-64\n" : "x86-64, not AArch64\n";
+  struct Case {
+    std::string library;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::string begins, ends;  // the message
+  } cases[] = {
+      {"libWallProfile.so",
+       {{"LD_LIBRARY_PATH", top.Path() + "/cut"}},
+       refusal("libWallProfile.so") + "loading it ends in SIGBUS (Bus error) at an address of \"" + top.Path() +
+           "/cut/libBrantel300_1.so.30\"" + damaged,
+       ""},
+      {"zeroed.so", {}, refusal("zeroed.so") + "loading it ends in SIGSEGV (Segmentation fault)", damaged},
+      {"other-machine.so", {}, refusal("other-machine.so") + "the file is built for " + machines, ""},
+      {"libThrowingLoad.so",
+       {},
+       refusal("libThrowingLoad.so") +
+           "a static constructor run while it was loaded threw std::runtime_error: no table of coefficients beside "
+           "the library\n",
+       ""},
+      {"libThrowingLoad.so",
+       {{"BRANTEL_LOAD_EXIT", "3"}},
+       refusal("libThrowingLoad.so") + "a static constructor ended the process (exit status 3) while it was loaded\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library + (c.environment.empty() ? "" : " with " + c.environment[0].first));
+    const Result r = RunHost({"wallprofile", "--library", c.library},
+                             {.directory = top.Path().c_str(), .environment = c.environment});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind(c.begins, 0), 0u) << r.err;
+    EXPECT_TRUE(r.err.ends_with(c.ends)) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
 }
 
 // Values set through the host on the example's own array and parameters:

@@ -30,6 +30,7 @@ struct Launch {
   rlim_t fileSize = RLIM_INFINITY;   // the largest file the host may write (`ulimit -f`), in bytes
   const char* directory = nullptr;   // the working directory, when not the test's own
   std::vector<std::pair<std::string, std::string>> environment{};  // variables set for the host alone
+  const char* program = VQHOST;  // the build's host, or an installed one
 };
 
 inline Result RunHost(const std::vector<std::string>& args, const Launch& launch = {}) {
@@ -58,7 +59,7 @@ inline Result RunHost(const std::vector<std::string>& args, const Launch& launch
     if (launch.addressSpace != RLIM_INFINITY && setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     const rlimit fileSize{launch.fileSize, launch.fileSize};
     if (launch.fileSize != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(126);
-    ExecHost(args);
+    ExecHost(args, launch.program);
   }
   close(outPipe[1]);
   close(errPipe[1]);
