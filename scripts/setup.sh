@@ -17,18 +17,77 @@ BRANTEL_CLANG_PACKAGES="clang"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
-# brantel_stage <what>: announces a stage in one line on stderr (the demo's
-# standard output is the host's report).
+# brantel_stage <what> [<log>]: announces a stage in one line on stderr (the
+# demo's standard output is the host's report). With a log, all the script
+# writes from here to the next stage is kept there as well.
+BRANTEL_STAGE=""
+BRANTEL_STAGE_LOG=""
 BRANTEL_STAGE_START=""
 brantel_stage() {
+  brantel_unlog
+  BRANTEL_STAGE="$1"
+  BRANTEL_STAGE_LOG="${2:-}"
   echo "==> $1" >&2
+  if [ -n "$BRANTEL_STAGE_LOG" ]; then
+    mkdir -p "$(dirname "$BRANTEL_STAGE_LOG")"
+    echo "==> $1" >"$BRANTEL_STAGE_LOG"
+    brantel_log
+  fi
   BRANTEL_STAGE_START="$(date +%s)"
 }
 
 # brantel_stage_done <what>: says in one line, as the stage ends, what it did
 # and how long it took ("built in 74 s").
 brantel_stage_done() {
-  echo "==> $1 in $(($(date +%s) - BRANTEL_STAGE_START)) s" >&2
+  brantel_unlog
+  line="==> $1 in $(($(date +%s) - BRANTEL_STAGE_START)) s"
+  echo "$line" >&2
+  if [ -n "$BRANTEL_STAGE_LOG" ]; then
+    echo "$line" >>"$BRANTEL_STAGE_LOG"
+    brantel_log
+  fi
+}
+
+# brantel_log: the script's standard output and error go on through a tee
+# each, which also appends them to the stage's log. A pipe would hide the
+# status of what writes into it; set -e sees every command's own. The stage
+# lines bypass the tees (brantel_unlog waits for them first), so that they
+# stand where they did among the other lines. The FIFOs lie in a temporary
+# folder, as the build's file system may have none, and go once open.
+BRANTEL_TEES=""
+brantel_log() {
+  fifos="$(mktemp -d "${TMPDIR:-/tmp}/brantel-log.XXXXXX")"
+  mkfifo "$fifos/out" "$fifos/err"
+  exec 8>&1 9>&2
+  tee -a "$BRANTEL_STAGE_LOG" <"$fifos/out" >&8 &
+  BRANTEL_TEES="$!"
+  tee -a "$BRANTEL_STAGE_LOG" <"$fifos/err" >&9 &
+  BRANTEL_TEES="$BRANTEL_TEES $!"
+  exec >"$fifos/out" 2>"$fifos/err"
+  rm -r "$fifos"
+}
+
+# brantel_unlog: the script writes to its own standard output and error
+# again, once the tees have passed on all they were given.
+brantel_unlog() {
+  [ -n "$BRANTEL_TEES" ] || return 0
+  exec >&8 2>&9 8>&- 9>&-
+  wait $BRANTEL_TEES || true
+  BRANTEL_TEES=""
+}
+
+# brantel_name_failures: when the script fails, its last line on stderr
+# names the stage that failed and its log.
+brantel_name_failures() {
+  trap 'brantel_failed $?' EXIT
+}
+brantel_failed() {
+  status="$1"
+  brantel_unlog
+  if [ "$status" -ne 0 ] && [ -n "$BRANTEL_STAGE" ]; then
+    echo "==> $BRANTEL_STAGE: failed${BRANTEL_STAGE_LOG:+ (log: $BRANTEL_STAGE_LOG)}" >&2
+  fi
+  exit "$status"
 }
 
 # brantel_missing <package>...: prints those not installed.

@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kyvexp.h"
@@ -249,8 +250,8 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
            kReached},
       // Its own types are those it exports itself; the library's it reaches
       // through the library.
-      {{"domainx", "--library", "../brantel-install/lib/libBrantel300_1.so"},
-       "unknown type \"DOMAINX\": \"../brantel-install/lib/libBrantel300_1.so\" exports no DOMAINXFactory; it "
+      {{"domainx", "--library", "../brantel install/lib/libBrantel300_1.so"},
+       "unknown type \"DOMAINX\": \"../brantel install/lib/libBrantel300_1.so\" exports no DOMAINXFactory; it "
        "exports " + std::string(kReached)},
       {{"misnamed", "--library", BRANTEL_FAULTY_LIBRARY},
        "MISNAMED: MISNAMEDFactory makes an instance whose signature \"Model OTHERNAME\\tV8.4\" names the type "
@@ -463,6 +464,14 @@ TEST(WallProfile, MemoryRunOutWhileALibraryIsLoadedIsOutOfMemory) {
 #define SKIP_UNDER_ADDRESS_SANITIZER() (void)0
 #endif
 
+// The failing malloc preloaded into the host, with what the test sets
+// besides. LD_PRELOAD splits at blanks, which its folder may hold: it names
+// the file alone, which the loader finds through LD_LIBRARY_PATH.
+std::vector<std::pair<std::string, std::string>> PreloadFailingMalloc(const std::string& name,
+                                                                      const std::string& value) {
+  return {{"LD_PRELOAD", FAILING_MALLOC_NAME}, {"LD_LIBRARY_PATH", FAILING_MALLOC_DIR}, {name, value}};
+}
+
 // One failed allocation of the C library's heap, wherever it falls (the
 // loader, the runtime heap's first block, the host's message), ends a run
 // with its own outcome or with "out of memory", never by a signal nor as a
@@ -483,7 +492,7 @@ TEST(FailedAllocation, EachEndsTheRunAsItsOwnOutcomeOrOutOfMemory) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 3 ? " " + c.args.back() : ""));
     Launch counting{.stdoutPath = "/dev/null",
-                    .environment = {{"LD_PRELOAD", FAILING_MALLOC}, {"BRANTEL_COUNT_ALLOCATIONS", "1"}}};
+                    .environment = PreloadFailingMalloc("BRANTEL_COUNT_ALLOCATIONS", "1")};
     const Result whole = RunHost(c.args, counting);
     ASSERT_EQ(whole.status, c.status) << whole.err;
     const std::string tally = "allocations: ";
@@ -494,7 +503,7 @@ TEST(FailedAllocation, EachEndsTheRunAsItsOwnOutcomeOrOutOfMemory) {
     ASSERT_GT(allocations, 100);
     for (long long n = 1; n <= allocations; ++n) {
       Launch failing{.stdoutPath = "/dev/null",
-                     .environment = {{"LD_PRELOAD", FAILING_MALLOC}, {"BRANTEL_FAIL_ALLOCATION", std::to_string(n)}}};
+                     .environment = PreloadFailingMalloc("BRANTEL_FAIL_ALLOCATION", std::to_string(n))};
       const Result r = RunHost(c.args, failing);
       if (r.status == 1) EXPECT_EQ(r.err, "vqhost: out of memory\n") << "allocation " << n;
       else EXPECT_TRUE(r.status == c.status && r.err == c.err) << "allocation " << n << ": " << r.status << " " << r.err;
