@@ -408,7 +408,7 @@ uint64_t LoadableSpan(const std::string& library) {
 
 // The folder the build installs the package's libraries into, where the
 // example finds the library it links.
-const std::string kInstalledLibraries = kExampleFolder + "/../brantel-install/lib";
+const std::string kInstalledLibraries = BRANTEL_INSTALL_PREFIX "/lib";
 
 // A loader that runs out of memory while it maps a model library, or a
 // library the model library links, is out of memory, which says nothing of
@@ -699,7 +699,7 @@ TEST(LibraryFile, ABareNameIsTheFileInTheWorkingDirectory) {
   struct Host {
     const char* program;
     std::string libraries;  // the runtime's folder, put on LD_LIBRARY_PATH
-  } hosts[] = {{VQHOST, FolderOf(VQHOST)}, {BRANTEL_INSTALLED_HOST, kInstalledLibraries}};
+  } hosts[] = {{VQHOST, FolderOf(VQHOST)}, {BRANTEL_INSTALL_PREFIX "/bin/vqhost", kInstalledLibraries}};
   struct Case {
     std::string library;
     std::string err;  // empty: it lists the example's types
