@@ -15,6 +15,8 @@
 //   CountOwnEquations(n)              the counting pass of its statements;
 //                                     a negative result refuses the count
 //   EmitOwnEquations(c, p, q)         the emission pass of its statements
+// What a hook throws is refused naming the type and the hook (see
+// RunHook), as the runtime refuses it.
 #include <climits>
 #include <new>
 #include <span>
@@ -41,7 +43,7 @@ class VQ_GeneratedLevel : public Base {
   ~VQ_GeneratedLevel() override = default;
 
   void SetDims() override {
-    self().BindArrays();
+    RunHook("BindArrays", [this] { self().BindArrays(); });
     Base::SetDims();
   }
 
@@ -64,16 +66,18 @@ class VQ_GeneratedLevel : public Base {
     } else {
       result = Base::ExecuteAssignments(Lowered(a), b);
     }
-    self().CheckAssignments(a, b);
-    self().AssignIndexSets(a, b, 0);
-    self().AssignDefaults(a, b);
-    self().AssignIndexSets(a, b, 1);
+    RunHook("CheckAssignments", [&] { self().CheckAssignments(a, b); });
+    RunHook("AssignIndexSets", [&] { self().AssignIndexSets(a, b, 0); });
+    RunHook("AssignDefaults", [&] { self().AssignDefaults(a, b); });
+    RunHook("AssignIndexSets", [&] { self().AssignIndexSets(a, b, 1); });
     if (!m_UnderDerivedLevel)
       vq_rt::RefuseValuesOutsideIndexSets(*this, [this](const VQ_Matrix& array, std::span<const int> index) {
-        // A type may name its arrays' sources without the index, as model
-        // libraries written before the index was given do.
-        if constexpr (requires { self().ElementsMadeBy(array); }) return self().ElementsMadeBy(array);
-        else return self().ElementsMadeBy(array, index);
+        return RunHook("ElementsMadeBy", [&] {
+          // A type may name its arrays' sources without the index, as model
+          // libraries written before the index was given do.
+          if constexpr (requires { self().ElementsMadeBy(array); }) return self().ElementsMadeBy(array);
+          else return self().ElementsMadeBy(array, index);
+        });
       });
     transaction.Commit();
     return result;
@@ -87,7 +91,7 @@ class VQ_GeneratedLevel : public Base {
     m_Counted = false;
     const int before = n;
     const int recordsBefore = this->GroupLimitRecords();
-    const int status = self().CountOwnEquations(n);
+    const int status = RunHook("CountOwnEquations", [&] { return self().CountOwnEquations(n); });
     if (status < 0) return status;
     m_OwnEqnCount = n - before;
     this->ConfirmGroupLimitRecords(Self::VQ_ContainerId(), m_OwnEqnCount, this->GroupLimitRecords() - recordsBefore);
@@ -102,7 +106,7 @@ class VQ_GeneratedLevel : public Base {
     int counter = Base::JacPattern(p, q, types);
     int* const start = p;
     const int first = counter;
-    if (m_Counted) self().EmitOwnEquations(counter, p, q);
+    if (m_Counted) RunHook("EmitOwnEquations", [&] { self().EmitOwnEquations(counter, p, q); });
     m_OwnNonZeroCount = static_cast<int>(p - start);
     this->ConfirmEmittedCount(m_Counted ? m_OwnEqnCount : 0, counter - first);
     return counter;
@@ -183,6 +187,14 @@ class VQ_GeneratedLevel : public Base {
   explicit VQ_GeneratedLevel(std::false_type) : Base() {}
 
   Self& self() { return static_cast<Self&>(*this); }
+
+  // Runs a hook of the type: what it throws is raised naming the type and
+  // the hook the library wrote, not the frame call that ran it, whose own
+  // refusal passes the error on as raised.
+  template <class Call>
+  decltype(auto) RunHook(const char* hook, Call call) {
+    return vq_rt::RefuseForeignThrows([this] { return this->DisplayName(); }, hook, call);
+  }
 
   // The runtime receives the first argument lowered by one per level; the
   // lowest value stays where it is rather than overflow.

@@ -144,7 +144,8 @@ Options ParseOptions(int argc, char** argv) {
         options.library = hasInline ? inlineValue : value(i, arg);
         if (options.library.empty()) throw std::invalid_argument("--library takes a file, not \"\"");
       } else {
-        throw std::invalid_argument("unknown option \"" + vq_rt::UserText(arg) + "\"");
+        throw std::invalid_argument("unknown option \"" + vq_rt::UserText(arg) +
+                                    "\"; vqhost --help lists the options");
       }
     } else if (!typeGiven) {
       if (arg.empty()) throw std::invalid_argument("the type name is empty");

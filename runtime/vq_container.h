@@ -89,7 +89,8 @@ class KYV_API VQ_ModelType : public VQ_Container {
   void SetGroupLimits(int group);
   void AddNonZero(VQ_VarParam& reference);
   int SetLocalEqnCount(int count);
-  // Opens one equation; the counter is advanced.
+  // Opens one equation, named by the text `name` holds at the call (a
+  // buffer may be rewritten for the next); the counter is advanced.
   void AddEquation(const char* name, int& counter, int group);
   // Opens one equation evaluated through an equation object, which the
   // runtime owns from here on; the counter is advanced.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #if defined(_WIN32)
@@ -192,27 +193,27 @@ int ContainerState::ColumnOf(VQ_VarParam& reference) {
 }
 
 uint32_t ContainerState::InternNameText(const char* name) {
-  for (size_t i = 0; i < names.size(); ++i)
-    if (names[i] == name) return static_cast<uint32_t>(i);
-  // Room for the key first: a name without one would be read past its end.
-  GrowFor(nameKeys, true);
+  const auto found = nameIds.find(std::string_view(name));
+  if (found != nameIds.end()) return found->second;
+  const auto index = static_cast<uint32_t>(names.size());
   names.emplace_back(name);
-  nameKeys.push_back(nullptr);  // never matched by pointer
-  return static_cast<uint32_t>(names.size() - 1);
+  try {
+    nameIds.emplace(names.back(), index);
+  } catch (...) {
+    names.pop_back();  // one the look-up cannot find would come in twice
+    throw;
+  }
+  return index;
 }
 
 uint32_t ContainerState::InternName(const char* name) {
-  // Names are literals repeated across the instances of one statement, so
-  // the pointer is checked first, the recent ones before all others.
+  // The address first, then the text there: the rows of a grid name their
+  // equations from a few literals, and a buffer may hold another text now.
   RecentName& recent = recentNames[RecentNameSlot(name)];
-  if (recent.key == name) [[likely]]
+  if (recent.key == name && std::strcmp(name, recent.text) == 0) [[likely]]
     return recent.index;
-  uint32_t index = 0;
-  for (index = static_cast<uint32_t>(nameKeys.size()); index-- > 0;)
-    if (nameKeys[index] == name) break;
-  if (index == UINT32_MAX) index = InternNameText(name);
-  nameKeys[index] = name;
-  recent = RecentName{name, index};  // only once the name is in
+  const uint32_t index = InternNameText(name);
+  recent = RecentName{name, names[index].c_str(), index};  // only once the name is in
   return index;
 }
 

@@ -5,8 +5,12 @@
 // Host and tests read these; the model library never touches them.
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "vq_chunks.h"
@@ -345,13 +349,15 @@ struct KYV_API ContainerState {
   size_t ReferenceCount(const CountedEquation& equation) const;
   // Null for an equation of tokens only.
   const ProcedureExpression* ProcedureOf(const EmittedEquation& equation) const;
+  // A name is its text, wherever it lies: a buffer reused for each
+  // equation's name gives each its own.
   uint32_t InternName(const char* name);
-  // The entry of a name InternName found lately by its literal's address;
-  // false where it is not among them.
+  // The entry of a name InternName found lately at the same address, still
+  // holding the same text; false where it is not among them.
   bool RecentNameId(const char* name, uint32_t& index) const {
     const RecentName& recent = recentNames[RecentNameSlot(name)];
     index = recent.index;
-    return recent.key == name;
+    return recent.key == name && std::strcmp(name, recent.text) == 0;
   }
   // By text only: for names that do not outlive their equation object.
   uint32_t InternNameText(const char* name);
@@ -373,12 +379,18 @@ struct KYV_API ContainerState {
   // equation reads no record; never an int while none is.
   static constexpr long long kNoEquationOpen = LLONG_MIN;
   long long openEquation = kNoEquationOpen;
-  std::vector<std::string> names;
-  std::vector<const char*> nameKeys;
-  // The entries InternName found last, by a hash of the literal's address:
-  // the rows of a grid take their names by turns from a few literals.
+  // A deque, so that a name's text stays where it is as more come: the
+  // look-ups below point into it.
+  std::deque<std::string> names;
+  std::unordered_map<std::string_view, uint32_t> nameIds;
+  // The entries InternName found last, by a hash of the name's address: the
+  // rows of a grid take their names by turns from a few literals. A hit
+  // still compares the text there with the entry's, by strcmp: the C
+  // library's takes a short name a word or more at a time, a few times
+  // quicker than a loop over its bytes.
   struct RecentName {
     const char* key = nullptr;
+    const char* text = nullptr;  // the entry's own copy
     uint32_t index = 0;
   };
   static constexpr int kRecentNameBits = 6;

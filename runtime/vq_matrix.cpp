@@ -537,12 +537,48 @@ void VQ_Matrix::PutBackShape(Shape& shape) noexcept {
   for (int d = 0; d < m_Dimensions; ++d) inUse[d].Swap(shape.values[d]);
 }
 
+namespace {
+// Why an index text names no element, where an integer index in it is at
+// fault: a number beyond the range of int, refused with the limit as an
+// integer value is, or text that is no integer. "" for any other fault
+// (another number of indices, a string index too long).
+std::string IntegerIndexFault(const VQ_Matrix& array, const char* indexText) {
+  const char* p = indexText;
+  for (int d = 0; p != nullptr && d < array.Dimensions(); ++d) {
+    const char separator = d == array.Dimensions() - 1 ? ')' : ',';
+    const XUValue* values = array.IndexValues(d);
+    if (values == nullptr) return "";
+    if (values->Type() == XUValue::kStrSet) {
+      char skipped[128];
+      if (!VQ_Matrix::ReadIndex(p, skipped, sizeof skipped, separator)) return "";
+      continue;
+    }
+    const char* end = p;
+    while (*end != '\0' && *end != ',' && *end != ')') ++end;
+    if (*end != separator) return "";
+    int number = 0;
+    if (VQ_Matrix::ReadIndex(p, number, separator)) continue;
+    const char* begin = p;
+    while (*begin == ' ' || *begin == '\t') ++begin;
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t')) --end;
+    const std::string text(begin, end);
+    const size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;  // where they start
+    if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos)
+      return ": \"" + vq_rt::UserText(text) + "\" is not an integer";
+    const std::string given = vq_rt::UserText(text, false);
+    if (text[0] == '-') return ": " + given + " is too small for an integer; the smallest is " + std::to_string(INT_MIN);
+    return ": " + given + " is too large for an integer; the largest is " + std::to_string(INT_MAX);
+  }
+  return "";
+}
+}  // namespace
+
 VQ_Type& VQ_Matrix::ElementByText(const char* indexText) {
   m_CurrentOffset = -1;
   CreateMissingArrayElement(indexText);
   if (m_CurrentOffset < 0 || m_CurrentOffset >= m_Elements.Elements() || m_Elements[m_CurrentOffset] == nullptr)
-    vq_rt::Raise("%s: \"(%s\" is not an index of this array", DisplayName().c_str(),
-                 vq_rt::UserText(indexText ? indexText : "").c_str());
+    vq_rt::Raise("%s: \"(%s\" is not an index of this array%s", DisplayName().c_str(),
+                 vq_rt::UserText(indexText ? indexText : "").c_str(), IntegerIndexFault(*this, indexText).c_str());
   return *m_Elements[m_CurrentOffset];
 }
 

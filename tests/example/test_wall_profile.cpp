@@ -240,7 +240,7 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
       {{"throwingconstructor", "--library", BRANTEL_FAULTY_LIBRARY},
        "THROWINGCONSTRUCTOR: the factory threw a value of type int, which is not an exception (std::exception)"},
       {{"throwingcount", "--library", BRANTEL_FAULTY_LIBRARY},
-       "THROWINGCOUNT: SetUpEquations threw a value of type int, which is not an exception (std::exception)"},
+       "THROWINGCOUNT: CountOwnEquations threw a value of type int, which is not an exception (std::exception)"},
       {{"swappedreferences", "--library", BRANTEL_FAULTY_LIBRARY},
        "SWAPPEDREFERENCES: equation VQ_Eqn1 (number 1 of the emission pass) refers to other variables, or to them "
        "in another order, than the counting pass registered for it"},
@@ -267,11 +267,11 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
        "SQUAREREGISTEREDONCE: equation VQ_Eqn1 (number 1 of the emission pass) refers to 2 variables where the "
        "counting pass registered 1 for it"},
       {faulty("runtimeerrorcount"),
-       "RUNTIMEERRORCOUNT: SetUpEquations threw std::runtime_error: the table of coefficients is empty"},
+       "RUNTIMEERRORCOUNT: CountOwnEquations threw std::runtime_error: the table of coefficients is empty"},
       {faulty("lengtherrorcount"),
-       "LENGTHERRORCOUNT: SetUpEquations threw std::length_error: the table of coefficients is empty"},
+       "LENGTHERRORCOUNT: CountOwnEquations threw std::length_error: the table of coefficients is empty"},
       {faulty("invalidargumentcount"),
-       "INVALIDARGUMENTCOUNT: SetUpEquations threw std::invalid_argument: the table of coefficients is empty"},
+       "INVALIDARGUMENTCOUNT: CountOwnEquations threw std::invalid_argument: the table of coefficients is empty"},
       {faulty("runtimeerrorfactory"),
        "RUNTIMEERRORFACTORY: the factory threw std::runtime_error: the table of coefficients is empty"},
       {faulty("badalloccount"), "out of memory", 1},
@@ -347,10 +347,12 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
        "THROWINGSIGNATURE: the signature function (VQ_ContainerId) threw std::runtime_error: no signature for this "
        "build"},
       {faulty("ownvqerrorcount"),
-       "OWNVQERRORCOUNT: SetUpEquations threw VQ_Error: no table of conductivities for this material\n"},
+       "OWNVQERRORCOUNT: CountOwnEquations threw VQ_Error: no table of conductivities for this material\n"},
       // The whole line: the text is cut.
       {faulty("longmessagecount"),
-       "LONGMESSAGECOUNT: SetUpEquations threw LongMessage: " + std::string(100, 'x') + "...\n"},
+       "LONGMESSAGECOUNT: CountOwnEquations threw LongMessage: " + std::string(100, 'x') + "...\n"},
+      // No text: what() gives null.
+      {faulty("nullwhatcount"), "NULLWHATCOUNT: CountOwnEquations threw NullWhat: \n"},
       {faulty("dottedname"), "DOTTEDNAME: a property named \"A.B\" cannot be reached by a path"},
       {faulty("indexedname"), "INDEXEDNAME: a property named \"X(1)\" cannot be reached by a path"},
       {faulty("emptyequationname"), "EMPTYEQUATIONNAME: an equation needs a name"},

@@ -459,6 +459,26 @@ TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
       {{"domain", "--set", "INTERIOR=-2147483649..1"},
        "DOMAIN.INTERIOR: -2147483649 is too small for an integer; the smallest is -2147483648"},
       {{"domain", "--set", "MINNODECOUNT=1e3"}, "DOMAIN.MINNODECOUNT: \"1e3\" is not an integer"},
+      // So is an index, in any of its places; one that is no integer is
+      // quoted as given.
+      {{"--set", "VALUE(2147483647)=1"},
+       "DISTRIBUTION1D.VALUE(2147483647): 1.0 belongs to an element the model does not have: VALUE has the elements "
+       "{0..8}, and no input gives it this one; clear the value"},
+      {{"--set", "VALUE(2147483648)=1"},
+       "DISTRIBUTION1D.VALUE: \"(2147483648)\" is not an index of this array: 2147483648 is too large for an integer; "
+       "the largest is 2147483647"},
+      {{"--set", "VALUE(-2147483649)=1"},
+       "DISTRIBUTION1D.VALUE: \"(-2147483649)\" is not an index of this array: -2147483649 is too small for an "
+       "integer; the smallest is -2147483648"},
+      {{"distribution2d", "--set", "DDX(0,99999999999999999999999)=1"},
+       "DISTRIBUTION2D.DDX: \"(0,99999999999999999999999)\" is not an index of this array: 99999999999999999999999 "
+       "is too large for an integer; the largest is 2147483647"},
+      {{"--set", "VALUE(1.5)=1"}, "DISTRIBUTION1D.VALUE: \"(1.5)\" is not an index of this array: \"1.5\" is not an integer"},
+      {{"distribution2d", "--set", "DDX(x,0)=1"},
+       "DISTRIBUTION2D.DDX: \"(x,0)\" is not an index of this array: \"x\" is not an integer"},
+      {{"--set", "VALUE()=1"}, "DISTRIBUTION1D.VALUE: \"()\" is not an index of this array: \"\" is not an integer"},
+      {{"--bogus"}, "unknown option \"--bogus\"; vqhost --help lists the options"},
+      {{"domain", "-x"}, "unknown option \"-x\"; vqhost --help lists the options"},
       {{"distribution1d", "--set", "XDOMAIN.SECTION(2).LENGTH=x"},
        "XDOMAIN.SECTION(2).LENGTH: \"x\" is not a finite real number"},
       // Quoted text cannot end its quotes early, fake an escape or pass bytes

@@ -2,6 +2,8 @@
 // given, however the groups, counters and names change along a pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,33 @@ TEST(EquationRecords, ANameIsOneEntryHoweverItArrives) {
     }
   ASSERT_EQ(state.names.size(), static_cast<size_t>(kNames));
   for (int n = 0; n < kNames; ++n) EXPECT_EQ(state.names[ids[n]], texts[n]);
+}
+
+// A name is its text: one buffer rewritten between the calls gives each
+// text its own entry, however little it differs from the text before (a
+// byte at either end, one byte more or less), and a text it held before
+// the entry that text has.
+TEST(EquationRecords, ABufferRewrittenForEachNameGivesEachText) {
+  const char* const texts[] = {"VQ_Eqn1", "VQ_Eqn1", "VQ_Eqn12", "VQ_Eqn1", "VQ_Eqn", "VQ_Eqn2",
+                               "WQ_Eqn2", "VQ_Eqn2", "VQ_Eqn12", "x",      "VQ_Eqn1"};
+  vq_rt::ContainerState state;
+  char buffer[16];
+  std::vector<std::string> seen;
+  for (const char* text : texts) {
+    std::snprintf(buffer, sizeof buffer, "%s", text);
+    const uint32_t id = state.InternName(buffer);
+    ASSERT_LT(id, state.names.size()) << text;
+    EXPECT_EQ(state.names[id], text);
+    uint32_t recent = 0;
+    EXPECT_TRUE(state.RecentNameId(buffer, recent)) << text;
+    EXPECT_EQ(recent, id) << text;
+    if (std::find(seen.begin(), seen.end(), text) == seen.end()) seen.push_back(text);
+    EXPECT_EQ(id, static_cast<uint32_t>(std::find(seen.begin(), seen.end(), text) - seen.begin())) << text;
+    // Once the buffer holds another text, the entry of this one is not its.
+    std::snprintf(buffer, sizeof buffer, "%s!", text);
+    EXPECT_FALSE(state.RecentNameId(buffer, recent)) << text;
+  }
+  EXPECT_EQ(state.names.size(), seen.size());
 }
 
 // Offsets past 2^32 (a stream of a large grid): each equation's offset and

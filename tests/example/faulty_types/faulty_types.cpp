@@ -526,8 +526,8 @@ class VQ_THROWINGSIGNATURE : public OneEquation<VQ_THROWINGSIGNATURE> {
 };
 
 // Throw the runtime's own exception type, with a text longer than a short
-// string holds, and a message of 100,000 characters, from their counting
-// passes.
+// string holds, a message of 100,000 characters, and no text at all, from
+// their counting passes.
 class VQ_OWNVQERRORCOUNT : public OneEquation<VQ_OWNVQERRORCOUNT> {
  public:
   static const char* VQ_ContainerId() { return "Model OWNVQERRORCOUNT\tV8.4"; }
@@ -543,6 +543,12 @@ struct LongMessage : std::runtime_error {
   explicit LongMessage(const char*) : std::runtime_error(std::string(100000, 'x')) {}
 };
 THROWING_TYPE(LONGMESSAGECOUNT, LongMessage, false)
+// And an exception of its own whose what() gives null.
+struct NullWhat : std::exception {
+  explicit NullWhat(const char*) {}
+  const char* what() const noexcept override { return nullptr; }
+};
+THROWING_TYPE(NULLWHATCOUNT, NullWhat, false)
 
 // Property names that no path reaches, and an equation named "".
 template <class Self>
