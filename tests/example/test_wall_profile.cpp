@@ -176,19 +176,35 @@ class CutCopies {
   std::vector<std::string> m_Paths;
 };
 
-// Where a library's loadable segments end in its file, by its program
-// headers.
-uint64_t LoadableEnd(const std::string& library) {
+// A library's loadable segments, by its program headers.
+std::vector<Elf64_Phdr> LoadableSegments(const std::string& library) {
   std::ifstream in(library, std::ios::binary);
   Elf64_Ehdr header{};
   in.read(reinterpret_cast<char*>(&header), sizeof header);
-  uint64_t end = 0;
+  std::vector<Elf64_Phdr> segments;
   for (int k = 0; k < header.e_phnum; ++k) {
     Elf64_Phdr segment{};
     in.seekg(static_cast<std::streamoff>(header.e_phoff + k * sizeof segment));
     in.read(reinterpret_cast<char*>(&segment), sizeof segment);
-    if (segment.p_type == PT_LOAD) end = std::max<uint64_t>(end, segment.p_offset + segment.p_filesz);
+    if (segment.p_type == PT_LOAD) segments.push_back(segment);
   }
+  return segments;
+}
+
+// Where a library's loadable segments end in its file.
+uint64_t LoadableEnd(const std::string& library) {
+  uint64_t end = 0;
+  for (const Elf64_Phdr& segment : LoadableSegments(library))
+    end = std::max<uint64_t>(end, segment.p_offset + segment.p_filesz);
+  return end;
+}
+
+// Where they end in memory, from its load address: the room the loader
+// reserves for it.
+uint64_t LoadableSpan(const std::string& library) {
+  uint64_t end = 0;
+  for (const Elf64_Phdr& segment : LoadableSegments(library))
+    end = std::max<uint64_t>(end, segment.p_vaddr + segment.p_memsz);
   return end;
 }
 
@@ -390,22 +406,6 @@ TEST(WallProfile, AtTheEdgeOfARefusalTheRunGoesOn) {
     EXPECT_EQ(r.err, "") << c.args[0];
     EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
   }
-}
-
-// Where a library's loadable segments end in memory, from its load address,
-// by its program headers: the room the loader reserves for it.
-uint64_t LoadableSpan(const std::string& library) {
-  std::ifstream in(library, std::ios::binary);
-  Elf64_Ehdr header{};
-  in.read(reinterpret_cast<char*>(&header), sizeof header);
-  uint64_t end = 0;
-  for (int k = 0; k < header.e_phnum; ++k) {
-    Elf64_Phdr segment{};
-    in.seekg(static_cast<std::streamoff>(header.e_phoff + k * sizeof segment));
-    in.read(reinterpret_cast<char*>(&segment), sizeof segment);
-    if (segment.p_type == PT_LOAD) end = std::max<uint64_t>(end, segment.p_vaddr + segment.p_memsz);
-  }
-  return end;
 }
 
 // The folder the build installs the package's libraries into, where the
