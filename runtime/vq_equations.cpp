@@ -11,7 +11,10 @@
 #endif
 #include <windows.h>
 #else
+#include <link.h>
 #include <sys/mman.h>
+
+#include <mutex>
 #endif
 
 #include "vq_error.h"
@@ -192,6 +195,73 @@ int ContainerState::ColumnOf(VQ_VarParam& reference) {
   return column;
 }
 
+#if defined(_WIN32)
+// A module's image, mapped without write access: while the module is
+// loaded it stays as it is.
+bool ContainerState::InReadOnlyImage(const char* at, size_t bytes) {
+  MEMORY_BASIC_INFORMATION region;
+  if (VirtualQuery(at, &region, sizeof region) == 0 || region.Type != MEM_IMAGE) return false;
+  if ((region.Protect & (PAGE_READONLY | PAGE_EXECUTE_READ)) == 0 || (region.Protect & PAGE_GUARD) != 0) return false;
+  return at + bytes <= static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+}
+#else
+namespace {
+// The segments the loaded modules map without write access, sorted, read
+// again once the loader has loaded or unloaded a module since.
+struct ReadOnlySegments {
+  std::mutex lock;
+  bool read = false;
+  unsigned long long adds = 0, subs = 0;  // the loader's counts when read
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> ranges;  // [first, end)
+  bool failed = false;
+};
+
+int ReadCounts(dl_phdr_info* info, size_t, void* data) {
+  auto& counts = *static_cast<std::pair<unsigned long long, unsigned long long>*>(data);
+  counts = {info->dlpi_adds, info->dlpi_subs};
+  return 1;  // the first module tells them
+}
+
+int ReadSegments(dl_phdr_info* info, size_t, void* data) {
+  auto& segments = *static_cast<ReadOnlySegments*>(data);
+  // Nothing may be thrown through the loader, which holds its lock.
+  try {
+    for (int k = 0; k < info->dlpi_phnum; ++k) {
+      const ElfW(Phdr)& segment = info->dlpi_phdr[k];
+      if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) != 0) continue;
+      const std::uintptr_t first = info->dlpi_addr + segment.p_vaddr;
+      segments.ranges.emplace_back(first, first + segment.p_memsz);
+    }
+    return 0;
+  } catch (const std::bad_alloc&) {
+    segments.failed = true;
+    return 1;
+  }
+}
+}  // namespace
+
+bool ContainerState::InReadOnlyImage(const char* at, size_t bytes) {
+  static ReadOnlySegments& segments = *new ReadOnlySegments;  // for the program's end too
+  std::lock_guard<std::mutex> held(segments.lock);
+  std::pair<unsigned long long, unsigned long long> counts{};
+  dl_iterate_phdr(ReadCounts, &counts);
+  if (!segments.read || counts != std::make_pair(segments.adds, segments.subs)) {
+    segments.ranges.clear();
+    segments.failed = false;
+    dl_iterate_phdr(ReadSegments, &segments);
+    segments.read = !segments.failed;
+    if (segments.failed) return false;
+    std::sort(segments.ranges.begin(), segments.ranges.end());
+    segments.adds = counts.first;
+    segments.subs = counts.second;
+  }
+  const auto address = reinterpret_cast<std::uintptr_t>(at);
+  const auto after = std::upper_bound(segments.ranges.begin(), segments.ranges.end(), address,
+                                      [](std::uintptr_t a, const auto& range) { return a < range.first; });
+  return after != segments.ranges.begin() && address + bytes <= (after - 1)->second;
+}
+#endif
+
 uint32_t ContainerState::InternNameText(const char* name) {
   const auto found = nameIds.find(std::string_view(name));
   if (found != nameIds.end()) return found->second;
@@ -209,11 +279,12 @@ uint32_t ContainerState::InternNameText(const char* name) {
 uint32_t ContainerState::InternName(const char* name) {
   // The address first, then the text there: the rows of a grid name their
   // equations from a few literals, and a buffer may hold another text now.
-  RecentName& recent = recentNames[RecentNameSlot(name)];
-  if (recent.key == name && std::strcmp(name, recent.text) == 0) [[likely]]
-    return recent.index;
-  const uint32_t index = InternNameText(name);
-  recent = RecentName{name, names[index].c_str(), index};  // only once the name is in
+  uint32_t index = 0;
+  if (RecentNameId(name, index)) [[likely]]
+    return index;
+  index = InternNameText(name);
+  // Only once the name is in.
+  recentNames[RecentNameSlot(name)] = RecentName{name, names[index].c_str(), index};
   return index;
 }
 

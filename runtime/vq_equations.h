@@ -354,10 +354,16 @@ struct KYV_API ContainerState {
   uint32_t InternName(const char* name);
   // The entry of a name InternName found lately at the same address, still
   // holding the same text; false where it is not among them.
-  bool RecentNameId(const char* name, uint32_t& index) const {
-    const RecentName& recent = recentNames[RecentNameSlot(name)];
+  bool RecentNameId(const char* name, uint32_t& index) {
+    RecentName& recent = recentNames[RecentNameSlot(name)];
     index = recent.index;
-    return recent.key == name && std::strcmp(name, recent.text) == 0;
+    if (recent.key != name) return false;
+    if (recent.fixed) [[likely]]
+      return true;
+    if (std::strcmp(name, recent.text) != 0) return false;
+    if (++recent.hits == kHitsBeforeJudged) [[unlikely]]
+      recent.fixed = InReadOnlyImage(name, std::strlen(name) + 1);
+    return true;
   }
   // By text only: for names that do not outlive their equation object.
   uint32_t InternNameText(const char* name);
@@ -385,14 +391,24 @@ struct KYV_API ContainerState {
   std::unordered_map<std::string_view, uint32_t> nameIds;
   // The entries InternName found last, by a hash of the name's address: the
   // rows of a grid take their names by turns from a few literals. A hit
-  // still compares the text there with the entry's, by strcmp: the C
-  // library's takes a short name a word or more at a time, a few times
-  // quicker than a loop over its bytes.
+  // compares the text there with the entry's, by strcmp (the C library's
+  // takes a short name a word or more at a time), until the entry has been
+  // hit often enough to ask the loader, once, whether the name lies in a
+  // module's read-only segment, as a literal does: there it cannot change.
+  // Names met once or twice (a heap string each) never pay for the asking.
   struct RecentName {
     const char* key = nullptr;
     const char* text = nullptr;  // the entry's own copy
     uint32_t index = 0;
+    uint32_t hits = 0;
+    // Read-only: the address tells the text, while its module is loaded
+    // (a name from a module unloaded since would be freed memory anyway).
+    bool fixed = false;
   };
+  static constexpr uint32_t kHitsBeforeJudged = 16;
+  // Whether the `bytes` bytes at `at` lie in a segment a loaded module maps
+  // without write access; false where that cannot be told.
+  static bool InReadOnlyImage(const char* at, size_t bytes);
   static constexpr int kRecentNameBits = 6;
   static size_t RecentNameSlot(const char* name) {
     return (reinterpret_cast<std::uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> (64 - kRecentNameBits);

@@ -88,31 +88,48 @@ TEST(EquationRecords, ANameIsOneEntryHoweverItArrives) {
   for (int n = 0; n < kNames; ++n) EXPECT_EQ(state.names[ids[n]], texts[n]);
 }
 
+// A buffer of the program's own image, beside its literals but written to.
+char g_ImageBuffer[16] = "VQ_Eqn1";
+
 // A name is its text: one buffer rewritten between the calls gives each
 // text its own entry, however little it differs from the text before (a
 // byte at either end, one byte more or less), and a text it held before
-// the entry that text has.
+// the entry that text has; whether the buffer lies on the stack, on the
+// heap or in the program's image, and beside a literal that stays put.
+// Each text is met often enough, before the buffer is rewritten, for the
+// buffer's address to be judged: a literal's address alone tells its text,
+// no buffer's does.
 TEST(EquationRecords, ABufferRewrittenForEachNameGivesEachText) {
+  constexpr uint32_t kMeetings = vq_rt::ContainerState::kHitsBeforeJudged + 2;
+  const char* const literal = "VQ_Eqn1";
   const char* const texts[] = {"VQ_Eqn1", "VQ_Eqn1", "VQ_Eqn12", "VQ_Eqn1", "VQ_Eqn", "VQ_Eqn2",
                                "WQ_Eqn2", "VQ_Eqn2", "VQ_Eqn12", "x",      "VQ_Eqn1"};
-  vq_rt::ContainerState state;
-  char buffer[16];
-  std::vector<std::string> seen;
-  for (const char* text : texts) {
-    std::snprintf(buffer, sizeof buffer, "%s", text);
-    const uint32_t id = state.InternName(buffer);
-    ASSERT_LT(id, state.names.size()) << text;
-    EXPECT_EQ(state.names[id], text);
-    uint32_t recent = 0;
-    EXPECT_TRUE(state.RecentNameId(buffer, recent)) << text;
-    EXPECT_EQ(recent, id) << text;
-    if (std::find(seen.begin(), seen.end(), text) == seen.end()) seen.push_back(text);
-    EXPECT_EQ(id, static_cast<uint32_t>(std::find(seen.begin(), seen.end(), text) - seen.begin())) << text;
-    // Once the buffer holds another text, the entry of this one is not its.
-    std::snprintf(buffer, sizeof buffer, "%s!", text);
-    EXPECT_FALSE(state.RecentNameId(buffer, recent)) << text;
+  char onStack[16];
+  std::vector<char> onHeap(16);
+  for (char* buffer : {onStack, onHeap.data(), g_ImageBuffer}) {
+    vq_rt::ContainerState state;
+    std::vector<std::string> seen;
+    for (const char* text : texts) {
+      std::snprintf(buffer, 16, "%s", text);
+      const uint32_t id = state.InternName(buffer);
+      for (uint32_t k = 1; k < kMeetings; ++k) ASSERT_EQ(state.InternName(buffer), id) << text;
+      ASSERT_LT(id, state.names.size()) << text;
+      EXPECT_EQ(state.names[id], text);
+      uint32_t recent = 0;
+      EXPECT_TRUE(state.RecentNameId(buffer, recent)) << text;
+      EXPECT_EQ(recent, id) << text;
+      if (std::find(seen.begin(), seen.end(), text) == seen.end()) seen.push_back(text);
+      EXPECT_EQ(id, static_cast<uint32_t>(std::find(seen.begin(), seen.end(), text) - seen.begin())) << text;
+      // A literal keeps its entry, met again by its address.
+      for (uint32_t k = 0; k < kMeetings; ++k) ASSERT_EQ(state.InternName(literal), 0u) << text;
+      // Once the buffer holds another text, the entry of this one is not its.
+      std::snprintf(buffer, 16, "%s!", text);
+      EXPECT_FALSE(state.RecentNameId(buffer, recent)) << text;
+    }
+    EXPECT_EQ(state.names.size(), seen.size());
+    EXPECT_FALSE(state.recentNames[vq_rt::ContainerState::RecentNameSlot(buffer)].fixed);
+    EXPECT_TRUE(state.recentNames[vq_rt::ContainerState::RecentNameSlot(literal)].fixed);
   }
-  EXPECT_EQ(state.names.size(), seen.size());
 }
 
 // Offsets past 2^32 (a stream of a large grid): each equation's offset and
