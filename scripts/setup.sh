@@ -48,6 +48,13 @@ brantel_stage_done() {
   fi
 }
 
+# brantel_tee: passes its input on and appends it to the stage's log, a
+# whole line a write, so that the lines of the two streams stand whole in
+# the log however they interleave (tee writes what it happens to read).
+brantel_tee() {
+  BRANTEL_TEE_LOG="$BRANTEL_STAGE_LOG" awk '{ print; fflush(); print >>ENVIRON["BRANTEL_TEE_LOG"]; fflush(ENVIRON["BRANTEL_TEE_LOG"]) }'
+}
+
 # brantel_log: the script's standard output and error go on through a tee
 # each, which also appends them to the stage's log. A pipe would hide the
 # status of what writes into it; set -e sees every command's own. The stage
@@ -59,9 +66,9 @@ brantel_log() {
   fifos="$(mktemp -d "${TMPDIR:-/tmp}/brantel-log.XXXXXX")"
   mkfifo "$fifos/out" "$fifos/err"
   exec 8>&1 9>&2
-  tee -a "$BRANTEL_STAGE_LOG" <"$fifos/out" >&8 &
+  brantel_tee <"$fifos/out" >&8 &
   BRANTEL_TEES="$!"
-  tee -a "$BRANTEL_STAGE_LOG" <"$fifos/err" >&9 &
+  brantel_tee <"$fifos/err" >&9 &
   BRANTEL_TEES="$BRANTEL_TEES $!"
   exec >"$fifos/out" 2>"$fifos/err"
   rm -r "$fifos"
