@@ -118,6 +118,8 @@ TEST(EquationRecords, ABufferRewrittenForEachNameGivesEachText) {
       uint32_t recent = 0;
       EXPECT_TRUE(state.RecentNameId(buffer, recent)) << text;
       EXPECT_EQ(recent, id) << text;
+      // Judged by now, while the entry is the buffer's: no buffer is fixed.
+      EXPECT_FALSE(state.recentNames[vq_rt::ContainerState::RecentNameSlot(buffer)].fixed) << text;
       if (std::find(seen.begin(), seen.end(), text) == seen.end()) seen.push_back(text);
       EXPECT_EQ(id, static_cast<uint32_t>(std::find(seen.begin(), seen.end(), text) - seen.begin())) << text;
       // A literal keeps its entry, met again by its address.
@@ -127,7 +129,6 @@ TEST(EquationRecords, ABufferRewrittenForEachNameGivesEachText) {
       EXPECT_FALSE(state.RecentNameId(buffer, recent)) << text;
     }
     EXPECT_EQ(state.names.size(), seen.size());
-    EXPECT_FALSE(state.recentNames[vq_rt::ContainerState::RecentNameSlot(buffer)].fixed);
     EXPECT_TRUE(state.recentNames[vq_rt::ContainerState::RecentNameSlot(literal)].fixed);
   }
 }
