@@ -108,11 +108,7 @@ IntegerText ReadInteger(const std::string& text, int& out) {
 // is refused as the number it is, with the limit it passes.
 bool ReadUserInteger(const char* path, const std::string& text, int& out) {
   const IntegerText read = ReadInteger(text, out);
-  const std::string given = UserText(Trim(text), false);
-  if (read == IntegerText::TooLarge)
-    Raise("%s: %s is too large for an integer; the largest is %d", path, given.c_str(), INT_MAX);
-  if (read == IntegerText::TooSmall)
-    Raise("%s: %s is too small for an integer; the smallest is %d", path, given.c_str(), INT_MIN);
+  if (read == IntegerText::TooLarge || read == IntegerText::TooSmall) Raise("%s: %s", path, IntegerFault(text).c_str());
   return read == IntegerText::InRange;
 }
 
@@ -167,6 +163,19 @@ std::string NamesNear(const VQ_Container& container, const std::string& name) {
 }  // namespace
 
 bool ParseInteger(const std::string& text, int& out) { return ReadInteger(text, out) == IntegerText::InRange; }
+
+std::string IntegerFault(const std::string& text) {
+  int read = 0;
+  switch (ReadInteger(text, read)) {
+    case IntegerText::InRange: return "";
+    case IntegerText::TooLarge:
+      return UserText(Trim(text), false) + " is too large for an integer; the largest is " + std::to_string(INT_MAX);
+    case IntegerText::TooSmall:
+      return UserText(Trim(text), false) + " is too small for an integer; the smallest is " + std::to_string(INT_MIN);
+    case IntegerText::NotInteger: break;
+  }
+  return "\"" + UserText(text) + "\" is not an integer";
+}
 
 bool ParseReal(const std::string& text, double& out) {
   std::string t = Trim(text);

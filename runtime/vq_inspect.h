@@ -42,6 +42,10 @@ KYV_API VQ_Containable& ResolvePath(VQ_Container& root, const std::string& path)
 // How SetUserValueFromText reads a user's text as an integer (decimal, in
 // the range of int) or a finite real; blanks around it are ignored.
 KYV_API bool ParseInteger(const std::string& text, int& out);
+// Why a user's text is no integer in the range of int, as a refusal says it
+// ("2147483648 is too large for an integer; the largest is 2147483647",
+// "\"x\" is not an integer"); empty where it is one.
+KYV_API std::string IntegerFault(const std::string& text);
 KYV_API bool ParseReal(const std::string& text, double& out);
 
 // Sets a user value from its text, by the property's kind: an integer, a

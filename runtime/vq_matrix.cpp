@@ -7,6 +7,7 @@
 
 #include "vq_error.h"
 #include "vq_format.h"
+#include "vq_inspect.h"
 #include "vq_links.h"
 #include "vq_memory.h"
 #include "vq_recorder.h"
@@ -539,9 +540,8 @@ void VQ_Matrix::PutBackShape(Shape& shape) noexcept {
 
 namespace {
 // Why an index text names no element, where an integer index in it is at
-// fault: a number beyond the range of int, refused with the limit as an
-// integer value is, or text that is no integer. "" for any other fault
-// (another number of indices, a string index too long).
+// fault, as an integer value is refused. "" for any other fault (another
+// number of indices, a string index too long).
 std::string IntegerIndexFault(const VQ_Matrix& array, const char* indexText) {
   const char* p = indexText;
   for (int d = 0; p != nullptr && d < array.Dimensions(); ++d) {
@@ -561,13 +561,8 @@ std::string IntegerIndexFault(const VQ_Matrix& array, const char* indexText) {
     const char* begin = p;
     while (*begin == ' ' || *begin == '\t') ++begin;
     while (end > begin && (end[-1] == ' ' || end[-1] == '\t')) --end;
-    const std::string text(begin, end);
-    const size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;  // where they start
-    if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos)
-      return ": \"" + vq_rt::UserText(text) + "\" is not an integer";
-    const std::string given = vq_rt::UserText(text, false);
-    if (text[0] == '-') return ": " + given + " is too small for an integer; the smallest is " + std::to_string(INT_MIN);
-    return ": " + given + " is too large for an integer; the largest is " + std::to_string(INT_MAX);
+    const std::string fault = vq_rt::IntegerFault(std::string(begin, end));
+    return fault.empty() ? "" : ": " + fault;
   }
   return "";
 }
