@@ -9,6 +9,7 @@
 #include "vq_error.h"
 #include "vq_format.h"
 #include "vq_inspect.h"
+#include "vq_procedures.h"
 
 namespace vqhost {
 
@@ -95,7 +96,7 @@ void ForEachEquation(const vq_rt::Driver& driver, Visit visit) {
 // driver names those it refuses.
 void WriteTokens(TokenWriter& writer, const Equation& equation) {
   try {
-    writer.Tokens(equation.state.stream, equation.emitted.firstToken, equation.state.StreamLength(equation.emitted));
+    writer.Equation(equation.state, equation.emitted);
   } catch (const VQ_Error& error) {
     vq_rt::Raise("%s: equation %s (number %zu of the emission pass): %s", equation.model.DisplayName().c_str(),
                  equation.state.EquationName(equation.emitted), equation.number, error.what());
@@ -133,6 +134,8 @@ void WriteReportText(VQ_ModelType& root, const vq_rt::Driver& driver, const std:
   TokenWriter writer(out, namer, TokenWriter::Format::Text);
   ForEachEquation(driver, [&](const Equation& equation) {
     Text(out, equation.state.EquationName(equation.emitted)) << " [group " << equation.emitted.group << "]";
+    if (const vq_rt::ProcedureExpression* procedure = equation.state.ProcedureOf(equation.emitted))
+      Text(out << " procedure ", procedure->procedure->Name()) << ", output " << procedure->output << ":";
     WriteTokens(writer, equation);
     out << "\n";
   });
@@ -166,7 +169,11 @@ void WriteReportJson(VQ_ModelType& root, const vq_rt::Driver& driver, const std:
   TokenWriter writer(out, namer, TokenWriter::Format::Json);
   ForEachEquation(driver, [&](const Equation& equation) {
     Json(out << (first ? "\n    " : ",\n    ") << "{\"name\": ", equation.state.EquationName(equation.emitted))
-        << ", \"group\": " << equation.emitted.group << ", \"stream\": [";
+        << ", \"group\": " << equation.emitted.group;
+    if (const vq_rt::ProcedureExpression* procedure = equation.state.ProcedureOf(equation.emitted))
+      Json(out << ", \"procedure\": {\"name\": ", procedure->procedure->Name())
+          << ", \"output\": " << procedure->output << "}";
+    out << ", \"stream\": [";
     WriteTokens(writer, equation);
     out << "], \"nonzeros\": [";
     // What the counting pass registered: the run checked it to be the

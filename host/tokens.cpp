@@ -7,11 +7,20 @@ namespace vqhost {
 TokenWriter::TokenWriter(Output& out, const vq_rt::PathNamer& namer, Format format)
     : m_Out(out), m_Namer(namer), m_Format(format) {}
 
-void TokenWriter::Tokens(const vq_rt::Stream& stream, size_t first, size_t count) {
+void TokenWriter::Start() {
   m_First = true;
   m_Known.clear();
   m_KnownText.clear();
+}
+
+void TokenWriter::Tokens(const vq_rt::Stream& stream, size_t first, size_t count) {
+  Start();
   vq_rt::VisitTokens(stream, first, count, *this);
+}
+
+void TokenWriter::Equation(const vq_rt::ContainerState& state, const vq_rt::EmittedEquation& equation) {
+  Start();
+  vq_rt::VisitEquation(state, equation, *this);
 }
 
 void TokenWriter::Path(const VQ_Containable& object) {

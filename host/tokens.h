@@ -20,6 +20,9 @@ class TokenWriter final : private vq_rt::TokenVisitor {
   // strings separated by ", ". Raises VQ_Error on a malformed stream before
   // writing any of it.
   void Tokens(const vq_rt::Stream& stream, size_t first, size_t count);
+  // The same of a recorded equation, whatever its kind (a procedure
+  // equation's are its row's references).
+  void Equation(const vq_rt::ContainerState& state, const vq_rt::EmittedEquation& equation);
   // The path of an object as one field; one of the last equation's
   // references is written as it was there.
   void Path(const VQ_Containable& object);
@@ -31,6 +34,7 @@ class TokenWriter final : private vq_rt::TokenVisitor {
   void Text(std::string_view text) override;
   void Reference(const VQ_VarParam& reference) override;
   void Separate();
+  void Start();
   // The path as a field; `remember` keeps its text for Path.
   void Write(const VQ_Containable& object, bool remember);
 

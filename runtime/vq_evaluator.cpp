@@ -159,13 +159,11 @@ Evaluation EvaluateProcedure(const ContainerState& state, const EmittedEquation&
   if (output < 0 || output >= outputs)
     Raise("%s: output %d of procedure %s, which has %d", name, expression.output, procedure.Name(), outputs);
   Evaluation result;
+  const size_t end = equation.firstToken + state.StreamLength(equation);
+  CheckReferenceRow(state.stream, equation.firstToken, end - equation.firstToken);
   StreamToken token;
-  for (Stream::Reader read(state.stream, equation.firstToken, equation.firstToken + state.StreamLength(equation));
-       read.Next(token);) {
-    if (token.kind() != StreamToken::Kind::Reference) Raise("%s: a procedure equation holds a constant", name);
-    if (token.reference() == nullptr) RaiseGone(result.references.size() + 1);
+  for (Stream::Reader read(state.stream, equation.firstToken, end); read.Next(token);)
     result.references.push_back(token.reference());
-  }
   std::vector<double> residuals(static_cast<size_t>(outputs), 0.0);
   int n = 0;
   int status = procedure.Residuals(residuals.data(), n);

@@ -27,6 +27,15 @@ void VisitTokens(const Stream& stream, size_t first, size_t count, TokenVisitor&
   }
 }
 
+void VisitEquation(const ContainerState& state, const EmittedEquation& equation, TokenVisitor& visit) {
+  const size_t count = state.StreamLength(equation);
+  if (!equation.hasProcedure) return VisitTokens(state.stream, equation.firstToken, count, visit);
+  CheckReferenceRow(state.stream, equation.firstToken, count);
+  StreamToken token;
+  for (Stream::Reader read(state.stream, equation.firstToken, equation.firstToken + count); read.Next(token);)
+    visit.Reference(*token.reference());
+}
+
 std::vector<std::string> RenderTokens(const Stream& stream, size_t first, size_t count, const ReferenceNamer& name) {
   struct Collect : TokenVisitor {
     explicit Collect(const ReferenceNamer& name) : name(name) {}

@@ -26,6 +26,12 @@ class KYV_API TokenVisitor {
 // ("-3.0"). No value is read.
 KYV_API void VisitTokens(const Stream& stream, size_t first, size_t count, TokenVisitor& visit);
 
+// The tokens of one recorded equation, checked as its kind asks: an operator
+// tree as VisitTokens checks it, or, for a procedure equation, the
+// references of its Jacobian row (its procedure gives the residual), all
+// variables not gone. Raises VQ_Error before any token is handed over.
+KYV_API void VisitEquation(const ContainerState& state, const EmittedEquation& equation, TokenVisitor& visit);
+
 using ReferenceNamer = std::function<std::string(const VQ_VarParam&)>;
 
 // The tokens as text, references as named.

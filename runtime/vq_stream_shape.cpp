@@ -68,8 +68,29 @@ void RaiseGone(size_t place) {
         place);
 }
 
-void CheckShape(const Stream& stream, size_t first, size_t count) {
+namespace {
+void CheckBounds(const Stream& stream, size_t first, size_t count) {
   if (first > stream.Size() || count > stream.Size() - first) Raise("equation tokens lie outside the stream");
+}
+}  // namespace
+
+void CheckReferenceRow(const Stream& stream, size_t first, size_t count) {
+  CheckBounds(stream, first, count);
+  size_t place = 0;
+  StreamToken token;
+  for (Stream::Reader read(stream, first, first + count); read.Next(token);) {
+    ++place;
+    if (token.kind() != StreamToken::Kind::Reference)
+      Raise("malformed procedure equation: token %zu is %s, where a procedure equation holds only the variables of "
+            "its Jacobian row",
+            place, token.kind() == StreamToken::Kind::Operator ? "an operator" : "a constant");
+    if (token.reference() == nullptr) [[unlikely]]
+      RaiseGone(place);
+  }
+}
+
+void CheckShape(const Stream& stream, size_t first, size_t count) {
+  CheckBounds(stream, first, count);
   if (count == 0) Raise("malformed stream: no token; an equation's terms follow its AddEquation (AddOp, AddTerm)");
   const size_t end = first + count;
   size_t wanted = 1;  // operands the tree still needs

@@ -17,6 +17,10 @@ const char* Notation(int code);
 // at all; or where a reference among them is to a variable gone since.
 // Reads no value.
 void CheckShape(const Stream& stream, size_t first, size_t count);
+// Raises VQ_Error unless the tokens [first, first + count) lie in the
+// stream and are all references to variables not gone: what a procedure
+// equation holds, the references of its Jacobian row. Reads no value.
+void CheckReferenceRow(const Stream& stream, size_t first, size_t count);
 // VQ_Error naming the token (1 upwards) that refers to a variable gone.
 [[noreturn, gnu::cold]] void RaiseGone(size_t place);
 

@@ -43,9 +43,9 @@ using Factory = VQ_ModelType* (*)();
 
 class Loaded {
  public:
-  Loaded() {
+  explicit Loaded(const char* path = BRANTEL_EXAMPLE_LIBRARY) {
     std::string error;
-    m_Library = vq_rt::OpenLibrary(BRANTEL_EXAMPLE_LIBRARY, error);
+    m_Library = vq_rt::OpenLibrary(path, error);
     EXPECT_NE(m_Library, nullptr) << error;
   }
   ~Loaded() {
@@ -929,6 +929,11 @@ TEST(Guide, ItsTypesRunAsItSays) {
        {"  T.VQ_VALUE_SET1 = {0..4}", "equations: 6", "  group 2: 5", "  group 3: 1",
         "VQ_Eqn2 [group 2] + * T.DDX(0) T.XDOMAIN.SECTION(1).ELEMENTLENGTH - T.VALUE(0) T.VALUE(1)",
         "VQ_Eqn1 [group 3] - R T.VALUE(4)"}},
+      // A procedure equation: the procedure, its output, its row's references.
+      {{"lookup"},
+       {"  VQ_TABLE_SET1 = {1..4}", "equations: 1", "  group 1: 1",
+        "INTERP_Y[1] [group 1] procedure INTERP, output 1: Y X XA(1) XA(2) XA(3) XA(4) YA(1) YA(2) YA(3) YA(4)"}},
+      {{"lookup", "--set", "N=0"}, {"  VQ_TABLE_SET1 = {}", "INTERP_Y[1] [group 1] procedure INTERP, output 1: Y X"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -939,21 +944,69 @@ TEST(Guide, ItsTypesRunAsItSays) {
       EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos) << c.args[0] << ": " << line;
   }
   struct Refusal {
+    const char* type;
     const char* set;
     const char* err;
   } refusals[] = {
-      {"Q(9)=1",
+      {"heatflux", "Q(9)=1",
        "HEATFLUX.Q(9): 1.0 belongs to an element the model does not have: Q has the elements {0..8}; change what "
        "lays VQ_Q_SET1, or clear the value"},
-      {"IDX(9)=1",
+      {"heatflux", "IDX(9)=1",
        "HEATFLUX.IDX(9): 1.0 belongs to an element the model does not have: IDX has the elements {}; request the "
        "integral in INTEGRALS or lay more nodes in the distribution's domains, or clear the value"},
+      // A call described wrongly is refused by the counting pass.
+      {"lookup", "N=-2", "LOOKUP: INTERP: argument 2 has the negative dimension size -2"},
   };
   for (const Refusal& refusal : refusals) {
-    Result r = RunHost({"heatflux", "--library", BRANTEL_GUIDE_LIBRARY, "--set", refusal.set});
+    Result r = RunHost({refusal.type, "--library", BRANTEL_GUIDE_LIBRARY, "--set", refusal.set});
     EXPECT_EQ(r.status, 2) << refusal.set;
     EXPECT_EQ(r.err, std::string("vqhost: ") + refusal.err + "\n");
   }
+}
+
+// The guide's LOOKUP in JSON, and driven in this process: its procedure
+// equation's residual, which the routine gives, vanishes where Y is the
+// table's value at X (at a table point and between two) and not elsewhere.
+TEST(Guide, ItsInterpCallRunsInTheHostAndHoldsOnTheTable) {
+  Result r = RunHost({"lookup", "--library", BRANTEL_GUIDE_LIBRARY, "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string references = 
+      R"row("Y", "X", "XA(1)", "XA(2)", "XA(3)", "XA(4)", "YA(1)", "YA(2)", "YA(3)", "YA(4)")row";
+  EXPECT_NE(r.out.find("  \"equations\": [\n    {\"name\": \"INTERP_Y[1]\", \"group\": 1, \"procedure\": {\"name\": "
+                       "\"INTERP\", \"output\": 1}, \"stream\": [" +
+                       references + "], \"nonzeros\": [" + references + "]}\n  ]\n}\n"),
+            std::string::npos)
+      << r.out;
+
+  Loaded library(BRANTEL_GUIDE_LIBRARY);
+  ASSERT_NE(library.Handle(), nullptr);
+  VQ_ModelType* lookup = library.Make("LOOKUP");
+  ASSERT_NE(lookup, nullptr);
+  {
+    vq_rt::Driver driver(*lookup);
+    driver.Run();
+    const vq_rt::ContainerState& state = lookup->State();
+    ASSERT_EQ(state.emitted.size(), 1u);
+    auto set = [&](const std::string& path, double value) {
+      dynamic_cast<VQ_REALVARIABLE&>(vq_rt::ResolvePath(*lookup, path)).SetValue(value);
+    };
+    const double xs[] = {0.0, 1.0, 3.0, 4.0}, ys[] = {1.0, 3.0, 2.0, 6.0};
+    for (int k = 0; k < 4; ++k) {
+      set("XA(" + std::to_string(k + 1) + ")", xs[k]);
+      set("YA(" + std::to_string(k + 1) + ")", ys[k]);
+    }
+    struct Point {
+      double x, y, residual;
+    } points[] = {{3.0, 2.0, 0.0}, {2.0, 2.5, 0.0}, {3.0, 3.0, 1.0}};
+    for (const Point& point : points) {
+      set("Y", point.y);
+      set("X", point.x);
+      const vq_rt::Evaluation evaluation = vq_rt::Evaluate(state, state.emitted[0]);
+      EXPECT_NEAR(evaluation.residual, point.residual, 1e-12) << point.x;
+      EXPECT_EQ(evaluation.references.size(), 10u);
+    }
+  }
+  lookup->Release();
 }
 
 }  // namespace

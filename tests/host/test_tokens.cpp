@@ -112,4 +112,45 @@ TEST(ReportTokens, MalformedStreamWritesNothing) {
             "");
 }
 
+// A procedure equation's tokens are its Jacobian row's references, written
+// as they stand; one that holds anything else, or a variable gone, writes
+// nothing and says which token. An equation of the same tokens but no
+// procedure is still held to be one tree.
+TEST(ReportTokens, AProcedureEquationIsItsReferencesInOrder) {
+  Owner owner;
+  VQ_REALVARIABLE y(true), x(true);
+  y.AddProperty(&owner, "Y", nullptr, 0, false);
+  x.AddProperty(&owner, "X", nullptr, 0, false);
+  const vq_rt::PathNamer namer(owner);
+  struct Case {
+    bool procedure;
+    std::function<void(vq_rt::Stream&)> terms;
+    const char* json;  // empty where refused
+    const char* refusal;
+  } cases[] = {
+      {true, [&](vq_rt::Stream& s) { s.AddReference(&y); s.AddReference(&x); }, R"("Y", "X")", ""},
+      {true, [&](vq_rt::Stream& s) { s.AddReference(&y); }, R"("Y")", ""},
+      {true, [&](vq_rt::Stream& s) { s.AddReference(&y); s.AddInteger(2); }, "", "token 2 is a constant"},
+      {true, [&](vq_rt::Stream& s) { s.AddOperator(EOp_Add); s.AddReference(&y); }, "", "token 1 is an operator"},
+      {false, [&](vq_rt::Stream& s) { s.AddReference(&y); s.AddReference(&x); }, "", "1 token(s) left over"},
+  };
+  for (const Case& c : cases) {
+    vq_rt::ContainerState state;
+    state.StartEquation(0, 1, 0);
+    if (c.procedure) state.emitted.MarkProcedure(nullptr, 1);
+    c.terms(state.stream);
+    std::string error;
+    const std::string written = Written([&](vqhost::Output& out) {
+      try {
+        TokenWriter(out, namer, TokenWriter::Format::Json).Equation(state, state.emitted[0]);
+      } catch (const VQ_Error& refusal) {
+        error = refusal.what();
+      }
+    });
+    EXPECT_EQ(written, c.json) << c.json << c.refusal;
+    EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    EXPECT_EQ(error.empty(), *c.refusal == '\0') << error;
+  }
+}
+
 }  // namespace
