@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <type_traits>
 
 #include "vq_dynlib.h"
 #include "vq_error.h"
@@ -26,11 +27,13 @@ constexpr const char* kThrownWhileLoaded = "a static constructor run while it wa
 // What the child writes back, once, in one record: a header, then `length`
 // bytes of text.
 enum Record : char { kLoaded = 'L', kRefused = 'R', kOutOfMemory = 'M', kThrew = 'T', kSignal = 'S' };
+// Fields of one width: padding would go down the pipe uninitialised.
 struct Header {
-  char record;
-  int number;
+  int32_t record;
+  int32_t number;
   uint32_t length;
 };
+static_assert(std::has_unique_object_representations_v<Header>, "a header without padding");
 
 int g_report = -1;                       // the child's end of the pipe
 const std::string* g_refusal = nullptr;  // the child's, for a throw the loader did not pass on

@@ -513,6 +513,28 @@ TEST(FailedAllocation, EachEndsTheRunAsItsOwnOutcomeOrOutOfMemory) {
   }
 }
 
+// The run the README recommends to a library's author: memcheck finds
+// nothing in the host, its trial load of the library in a child included.
+TEST(WallProfile, ValgrindFindsNothingInTheHost) {
+#if defined(BRANTEL_ADDRESS_SANITIZER)
+  GTEST_SKIP() << "valgrind does not run a host built with AddressSanitizer";
+#else
+  std::string valgrind;
+  std::istringstream folders(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+  for (std::string folder; valgrind.empty() && std::getline(folders, folder, ':');)
+    if (access((folder + "/valgrind").c_str(), X_OK) == 0) valgrind = folder + "/valgrind";
+  if (valgrind.empty()) GTEST_SKIP() << "valgrind is not installed (apt-get install valgrind)";
+  Launch launch;
+  launch.program = valgrind.c_str();
+  Result r = RunHost({"-q", VQHOST, "wallprofile", "--library", BRANTEL_EXAMPLE_LIBRARY, "--set",
+                      "XDOMAIN.SPACINGPREFERENCE=0.5"},
+                     launch);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("type: Model WALLPROFILE", 0), 0u) << r.out;
+#endif
+}
+
 // The loader's own table names the functions a library defines, not those
 // of the libraries it links, nor its data.
 TEST(WallProfile, ItsOwnExportsAreReadFromTheLoadedModule) {
