@@ -4,7 +4,7 @@
 set -e
 BRANTEL_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 . "$BRANTEL_ROOT/scripts/setup.sh"
-brantel_stage "Installing what the build needs"
+brantel_stage "Installing what the build needs" "$BRANTEL_ROOT/build-demo/install.log"
 brantel_install $BRANTEL_BUILD_PACKAGES >&2
 brantel_stage_done "installed"
 # The build's progress on the terminal, all of it in the log; the status of

@@ -107,11 +107,22 @@ brantel_missing() {
 }
 
 # brantel_apt_install <package>...: installs the ones given, and upgrades
-# none of those the machine has.
+# none of those the machine has. What apt and debconf write goes to the
+# stage's log alone, where the stage keeps one; should they fail, their last
+# lines follow on stderr.
 brantel_apt_install() {
   echo "Installing: $*"
-  $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends --no-upgrade "$@"
+  if [ -z "$BRANTEL_STAGE_LOG" ]; then
+    $SUDO apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends --no-upgrade "$@"
+    return
+  fi
+  if ! { $SUDO apt-get update -q &&
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends --no-upgrade "$@"; } \
+    >>"$BRANTEL_STAGE_LOG" 2>&1 </dev/null; then
+    tail -n 20 "$BRANTEL_STAGE_LOG" >&2
+    return 1
+  fi
 }
 
 # brantel_upgrades <package>...: prints the installed packages that

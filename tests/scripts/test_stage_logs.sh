@@ -87,4 +87,46 @@ for case in "passes 0 -" "first 7 First" "second 7 Second"; do
     failures=$((failures + 1))
   fi
 done
+# An install in a stage with a log: apt's and debconf's lines go to the log
+# alone, the terminal has the stage's own; where apt fails, its last lines
+# follow on stderr. A stand-in apt-get, first on PATH, plays apt.
+mkdir -p "$work/bin"
+cat >"$work/bin/apt-get" <<'APT'
+#!/bin/sh
+[ "$1" = update ] && { echo "Reading package lists..."; exit 0; }
+echo "Setting up $*"
+echo "debconf: delaying package configuration, since apt-utils is not installed" >&2
+[ -z "${APT_FAILS:-}" ] || { echo "E: Unable to locate package" >&2; exit 100; }
+APT
+chmod +x "$work/bin/apt-get"
+cat >"$work/install.sh" <<'SCRIPT'
+set -e
+BRANTEL_ROOT="$1"
+. "$BRANTEL_ROOT/scripts/setup.sh"
+SUDO=""
+brantel_name_failures
+brantel_stage "Installing" "$2/install.log"
+brantel_apt_install a-package
+brantel_stage_done "passed"
+SCRIPT
+for fails in "" yes; do
+  logs="$work/install${fails:+-failing}"
+  status=0
+  PATH="$work/bin:$PATH" APT_FAILS="$fails" sh "$work/install.sh" "$root" "$logs" >"$logs.out" 2>"$logs.err" || status=$?
+  problems=""
+  [ "$(cat "$logs.out")" = "Installing: a-package" ] || problems="$problems, stdout"
+  grep -q '^debconf: delaying' "$logs/install.log" || problems="$problems, no debconf line in the log"
+  if [ -z "$fails" ]; then
+    [ "$status" -eq 0 ] || problems="$problems, exit status $status"
+    [ "$(timeless "$logs.err")" = "$(printf '==> Installing\n==> passed in N s')" ] || problems="$problems, stderr"
+  else
+    [ "$status" -ne 0 ] || problems="$problems, exit status 0"
+    grep -q '^E: Unable to locate package$' "$logs.err" || problems="$problems, apt's error not on stderr"
+    [ "$(tail -n 1 "$logs.err")" = "==> Installing: failed (log: $logs/install.log)" ] || problems="$problems, last line"
+  fi
+  if [ -n "$problems" ]; then
+    echo "install${fails:+ failing}: wrong${problems#,}"
+    failures=$((failures + 1))
+  fi
+done
 [ "$failures" -eq 0 ]
