@@ -10,8 +10,11 @@ namespace {
 bool IsVariable(const VQ_Containable& object) { return dynamic_cast<const VQ_REALVARIABLE*>(&object) != nullptr; }
 
 // A variable is an unknown, not a value, unless the user gave it one.
-bool Shown(const VQ_Containable& object) {
-  return vq_rt::HoldsValue(object) || (IsVariable(object) && static_cast<const VQ_VarParam&>(object).HasUserValue());
+const VQ_VarParam* Shown(const VQ_Containable& object) {
+  if (const VQ_VarParam* shown = vq_rt::ShownValue(object)) return shown;
+  if (!IsVariable(object)) return nullptr;
+  const auto& variable = static_cast<const VQ_VarParam&>(object);
+  return variable.HasUserValue() ? &variable : nullptr;
 }
 
 }  // namespace
@@ -19,12 +22,12 @@ bool Shown(const VQ_Containable& object) {
 void ForEachValue(VQ_Container& root, const vq_rt::PathNamer& namer,
                   const std::function<void(const std::string& path, const XUValue& value)>& visit) {
   XUValue value;
-  auto emit = [&](VQ_Containable& object) {
-    static_cast<VQ_VarParam&>(object).GetValue(value);
+  auto emit = [&](VQ_Containable& object, const VQ_VarParam& shown) {
+    shown.GetValue(value);
     visit(namer.Path(object), value);
   };
   auto show = [&](VQ_Containable& object) {
-    if (Shown(object)) emit(object);
+    if (const VQ_VarParam* shown = Shown(object)) emit(object, *shown);
   };
   // Without leaves the walk leaves out the elements of arrays whose
   // elements hold nothing further; they follow their array directly in the
@@ -45,7 +48,7 @@ void ForEachValue(VQ_Container& root, const vq_rt::PathNamer& namer,
       // Millions of them in a distribution: one test each.
       for (int slot = 0; slot < matrix->ElementSlots(); ++slot)
         if (auto* element = static_cast<VQ_VarParam*>(matrix->ElementAtSlot(slot)); element && element->HasUserValue())
-          emit(*element);
+          emit(*element, *element);
     }
   }
 }

@@ -323,9 +323,27 @@ std::vector<VQ_Containable*> Reachable(VQ_Container& root, bool leaves) {
   return order;
 }
 
-VQ_Containable& ResolvePath(VQ_Container& root, const std::string& path) {
+namespace {
+// The first step of a path into a connection a multiport has not: the
+// multiport, the path to the step and the multiport's name on it.
+struct Unconnected {
+  const VQ_MULTIPORT_BaseType* multiport = nullptr;
+  std::string path, name;
+};
+
+// The multiport whose connection `element` of `array` would be, where it is
+// none of the multiport's connections; null for any other element.
+const VQ_MULTIPORT_BaseType* UnconnectedOf(const VQ_Matrix& array, const VQ_Type& element) {
+  const auto* multiport = dynamic_cast<const VQ_MULTIPORT_BaseType*>(array.Parent());
+  if (multiport == nullptr || array.DeclaredSet(0) != &multiport->ConnectionNames()) return nullptr;
+  const std::vector<VQ_Type*> outside = array.ElementsOutsideDeclaredSets();
+  return std::find(outside.begin(), outside.end(), &element) != outside.end() ? multiport : nullptr;
+}
+
+VQ_Containable& FollowPath(VQ_Container& root, const std::string& path, Unconnected& unconnected) {
   VQ_Containable* current = &root;
   std::string walked = root.DisplayName();
+  std::string lastName = walked;
   for (const PathStep& part : SplitPath(walked, path)) {
     const std::string& name = part.name;
     const std::string& index = part.index;
@@ -351,9 +369,15 @@ VQ_Containable& ResolvePath(VQ_Container& root, const std::string& path) {
       if (auto* member = dynamic_cast<VQ_VirtualBase*>(current)) current = &member->Linked();
       auto* matrix = dynamic_cast<VQ_Matrix*>(current);
       if (matrix == nullptr) Raise("%s is not an array (at \"%s\")", walked.c_str(), UserText(step).c_str());
-      current = &matrix->ElementByText(index.c_str());
+      VQ_Type& element = matrix->ElementByText(index.c_str());
+      current = &element;
       walked += "(" + UserText(index, false);
+      if (unconnected.multiport == nullptr && (unconnected.multiport = UnconnectedOf(*matrix, element)) != nullptr) {
+        unconnected.path = walked;
+        unconnected.name = lastName;
+      }
     }
+    lastName = property->Name();
   }
   // A replaceable parameter stands for the parameter it holds.
   if (auto* member = dynamic_cast<VQ_VirtualBase*>(current)) {
@@ -362,6 +386,23 @@ VQ_Containable& ResolvePath(VQ_Container& root, const std::string& path) {
       return linked;
   }
   return *current;
+}
+}  // namespace
+
+VQ_Containable& ResolvePath(VQ_Container& root, const std::string& path) {
+  // A connection a multiport has not may yet be made by the type's
+  // assignments, so a value its port takes is judged once they ran; but a
+  // path its port cannot follow is refused here, naming the connections
+  // there are.
+  Unconnected unconnected;
+  try {
+    return FollowPath(root, path, unconnected);
+  } catch (const VQ_Error&) {
+    if (unconnected.multiport == nullptr) throw;
+    Raise("%s is no connection of %s, whose connection names are %s; the host makes no connection",
+          unconnected.path.c_str(), unconnected.name.c_str(),
+          FormatValue(unconnected.multiport->ConnectionNames().v()).c_str());
+  }
 }
 
 void SetUserValueFromText(VQ_Containable& target, const std::string& /*path*/, const std::string& text) {
@@ -574,14 +615,23 @@ bool HoldsValue(const VQ_Containable& object) {
          !dynamic_cast<const VQ_VirtualBase*>(&object);
 }
 
+const VQ_VarParam* ShownValue(const VQ_Containable& object) {
+  if (HoldsValue(object)) return static_cast<const VQ_VarParam*>(&object);
+  // Its connections are no property of it, and the port of a connection
+  // may hold no value to show them by.
+  if (const auto* multiport = dynamic_cast<const VQ_MULTIPORT_BaseType*>(&object)) return &multiport->ConnectionNames();
+  return nullptr;
+}
+
 std::vector<ValueEntry> CollectValues(VQ_Container& root) {
   PathNamer namer(root);
   std::vector<ValueEntry> entries;
   for (VQ_Containable* object : Reachable(root)) {
-    if (!HoldsValue(*object)) continue;
+    const VQ_VarParam* shown = ShownValue(*object);
+    if (shown == nullptr) continue;
     ValueEntry entry;
     entry.path = namer.Path(*object);
-    static_cast<VQ_VarParam*>(object)->GetValue(entry.value);
+    shown->GetValue(entry.value);
     entries.push_back(entry);
   }
   return entries;

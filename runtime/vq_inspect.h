@@ -72,11 +72,16 @@ struct KYV_API ValueEntry {
 };
 
 // Every parameter value and set value the runtime holds for the root and
-// what it links, keyed by path (variables are unknowns, not values).
+// what it links, keyed by path (variables are unknowns, not values), and
+// each multiport's set of connection names, keyed by the multiport's path.
 KYV_API std::vector<ValueEntry> CollectValues(VQ_Container& root);
 
-// Whether CollectValues lists the object: a parameter or set that holds a
-// value of its own.
+// Whether the object is a parameter or set that holds a value of its own.
 KYV_API bool HoldsValue(const VQ_Containable& object);
+
+// What CollectValues lists for the object under its path: the object itself
+// where it holds a value of its own, a multiport's set of connection names;
+// null for any other object.
+KYV_API const VQ_VarParam* ShownValue(const VQ_Containable& object);
 
 }  // namespace vq_rt

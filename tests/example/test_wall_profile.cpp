@@ -408,6 +408,74 @@ TEST(WallProfile, AtTheEdgeOfARefusalTheRunGoesOn) {
   }
 }
 
+// A multiport as a user of the host meets it: its set of connection names
+// among the values, under its own path and ahead of its connections' values,
+// in text and JSON; a value on a connection taken, one on a name that is no
+// connection refused naming the set. The ports of CONNECTIONPORTS have no
+// properties, and both of its connections are made as it is constructed;
+// those of GENERICPORTS have ISLINKED, and its "b" is made by its
+// assignments, after the value for it is given.
+TEST(WallProfile, AMultiportShowsItsConnectionNamesAndTakesValuesOnItsConnectionsAlone) {
+  const auto run = [](const char* type, std::vector<std::string> more) {
+    std::vector<std::string> args{type, "--library", BRANTEL_FAULTY_LIBRARY};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunHost(args);
+  };
+  const std::string linkB = "INLETS.CONNECTION(b).ISLINKED=1";
+  struct Shown {
+    const char* type;
+    std::vector<std::string> more;
+    std::string values;  // the whole section, up to the next
+  } shown[] = {
+      {"connectionports", {},
+       "values:\n  USERNOTES = \"\"\n  COMPONENTLIST = \"\"\n  INLETS = {\"a\", \"b\"}\n"},
+      {"connectionports", {"--format", "json"},
+       "  \"values\": {\n    \"USERNOTES\": \"\",\n    \"COMPONENTLIST\": \"\",\n    \"INLETS\": [\"a\", \"b\"]\n  },\n"},
+      {"genericports", {"--set", linkB},
+       "values:\n  USERNOTES = \"\"\n  COMPONENTLIST = \"\"\n  INLETS = {\"a\", \"b\"}\n"
+       "  INLETS.CONNECTION(a).ISCONNECTED = false\n  INLETS.CONNECTION(a).ISLINKED = false\n"
+       "  INLETS.CONNECTION(a).COMPONENTLIST = \"\"\n  INLETS.CONNECTION(b).ISCONNECTED = false\n"
+       "  INLETS.CONNECTION(b).ISLINKED = true\n  INLETS.CONNECTION(b).COMPONENTLIST = \"\"\n"},
+      {"genericports", {"--set", linkB, "--format", "json"},
+       "  \"values\": {\n    \"USERNOTES\": \"\",\n    \"COMPONENTLIST\": \"\",\n    \"INLETS\": [\"a\", \"b\"],\n"
+       "    \"INLETS.CONNECTION(a).ISCONNECTED\": false,\n    \"INLETS.CONNECTION(a).ISLINKED\": false,\n"
+       "    \"INLETS.CONNECTION(a).COMPONENTLIST\": \"\",\n    \"INLETS.CONNECTION(b).ISCONNECTED\": false,\n"
+       "    \"INLETS.CONNECTION(b).ISLINKED\": true,\n    \"INLETS.CONNECTION(b).COMPONENTLIST\": \"\"\n  },\n"},
+  };
+  for (const Shown& c : shown) {
+    Result r = run(c.type, c.more);
+    ASSERT_EQ(r.status, 0) << c.type << ": " << r.err;
+    EXPECT_EQ(r.err, "");
+    const bool json = std::find(c.more.begin(), c.more.end(), "json") != c.more.end();
+    const size_t begin = r.out.find(json ? "  \"values\"" : "values:\n");
+    const size_t end = r.out.find(json ? "  \"frames\"" : "equations:");
+    ASSERT_LT(begin, end) << r.out;
+    EXPECT_EQ(r.out.substr(begin, end - begin), c.values) << r.out;
+  }
+  struct Refused {
+    const char* type;
+    std::string set, err;
+  } refused[] = {
+      {"connectionports", "INLETS.CONNECTION(c).ISLINKED=1",
+       "CONNECTIONPORTS.INLETS.CONNECTION(c) is no connection of INLETS, whose connection names are {\"a\", \"b\"}; "
+       "the host makes no connection\n"},
+      // A connection it has: its port has no such property.
+      {"connectionports", "INLETS.CONNECTION(a).ISLINKED=1",
+       "CONNECTIONPORTS.INLETS.CONNECTION(a) has no property \"ISLINKED\"; it has none\n"},
+      // Its port has the property: judged by the names its assignments made.
+      {"genericports", "INLETS.CONNECTION(c).ISLINKED=1",
+       "GENERICPORTS.INLETS.CONNECTION(c).ISLINKED: true belongs to an element the model does not have: "
+       "INLETS.CONNECTION has the elements {\"a\", \"b\"}, the connection names of INLETS, and no input gives it "
+       "this one; clear the value\n"},
+  };
+  for (const Refused& c : refused) {
+    Result r = run(c.type, {"--set", c.set});
+    EXPECT_EQ(r.status, 2) << c.set;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vqhost: " + c.err);
+  }
+}
+
 // The folder the build installs the package's libraries into, where the
 // example finds the library it links.
 const std::string kInstalledLibraries = BRANTEL_INSTALL_PREFIX "/lib";

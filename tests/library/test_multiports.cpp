@@ -8,6 +8,8 @@
 #include <typeinfo>
 
 #include "vq_driver.h"
+#include "vq_format.h"
+#include "vq_inspect.h"
 #include "vq_instances.h"
 #include "support/recording.h"
 
@@ -202,6 +204,46 @@ TEST(Multiports, ADisconnectedNameIsNeitherCountedNorFoundAndGetsItsPortBackOnRe
   EXPECT_EQ(multiport.PortCount(false), 3);
   EXPECT_THROW(multiport.Connect(nullptr, 0), VQ_Error);
   EXPECT_THROW(multiport.Connect("", 0), VQ_Error);
+}
+
+// Its connections are no property of a multiport: the values list its set
+// of connection names under its own path, as the set stands.
+TEST(Multiports, TheValuesListTheConnectionNamesUnderTheMultiportsPath) {
+  VQ_GENERICMODEL owner;
+  VQ_VQ_MICONNECTIONPORT multiport;
+  multiport.AddProperty(&owner, "INLETS", nullptr, 4, false);
+  const auto listed = [&] {
+    std::string text;
+    for (const vq_rt::ValueEntry& entry : vq_rt::CollectValues(owner))
+      if (entry.path == "INLETS") text += vq_rt::FormatValue(entry.value);
+    return text;
+  };
+  EXPECT_EQ(listed(), "{}");
+  multiport.Connect("a", 0);
+  multiport.Connect("b", 0);
+  EXPECT_EQ(listed(), "{\"a\", \"b\"}");
+  multiport.Disconnect("a");
+  EXPECT_EQ(listed(), "{\"b\"}");
+}
+
+// A path through a name that is no connection, which the name's port cannot
+// follow, is refused naming the connections, and leaves no port behind.
+TEST(Multiports, APathThroughANameThatIsNoConnectionIsRefusedNamingTheConnections) {
+  VQ_GENERICMODEL owner;
+  VQ_VQ_MICONNECTIONPORT multiport;
+  multiport.AddProperty(&owner, "INLETS", nullptr, 4, false);
+  multiport.Connect("a", 0);
+  const int slots = multiport.CONNECTION.ElementSlots();
+  try {
+    vq_rt::SetUserValueAtPath(owner, "inlets.connection(c).islinked", "1");
+    ADD_FAILURE() << "taken";
+  } catch (const VQ_Error& error) {
+    EXPECT_STREQ(error.what(),
+                 "GENERICMODEL.INLETS.CONNECTION(c) is no connection of INLETS, whose connection names are {\"a\"}; the "
+                 "host makes no connection");
+  }
+  EXPECT_EQ(multiport.CONNECTION.ElementSlots(), slots);
+  EXPECT_EQ(Names(multiport), "a");
 }
 
 TEST(Multiports, DumpStructureIsTheRuntimePorts) {

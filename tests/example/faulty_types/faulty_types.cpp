@@ -10,7 +10,7 @@
 // below the first, a variable registered nowhere, signatures that break
 // the form or name another type, a factory that hands over no reference,
 // a factory's name exported as data, an array and an index set registered
-// nowhere, a group that leaves none above it, and a multiport whose
+// nowhere, a group that leaves none above it, and multiports whose
 // connections a value may name.
 #include <climits>
 #include <new>
@@ -408,11 +408,36 @@ class VQ_INLETHOLDER : public VQ_GeneratedLevel<VQ_INLETHOLDER, VQ_GENERICMODEL>
   VQ_VQ_MIGENERICPORT INLETS;
 };
 
+// A multiport of one of the library's port types with the connections "a",
+// made as the type is constructed, and "b", made then too or only by its
+// assignments.
+template <class Self, class Multiport, bool kSecondByAssignments>
+class TwoConnections : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
+ public:
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    this->Register(INLETS, "INLETS", nullptr, kDirectionIn);
+    INLETS.Connect("a", 0);
+    if (!kSecondByAssignments) INLETS.Connect("b", 0);
+  }
+  void AssignDefaults(int, int) {
+    if (kSecondByAssignments) INLETS.Connect("b", 0);
+  }
+  Multiport INLETS;
+};
+
+// Ports with no properties of their own.
+PLAIN_FAULTY_TYPE(CONNECTIONPORTS, TwoConnections<VQ_CONNECTIONPORTS, VQ_VQ_MICONNECTIONPORT, false>)
+// Ports with ISLINKED and others.
+PLAIN_FAULTY_TYPE(GENERICPORTS, TwoConnections<VQ_GENERICPORTS, VQ_VQ_MIGENERICPORT, true>)
+
 BRANTEL_EXPORT_TYPE(GROUPBELOWINTMAX)
 BRANTEL_EXPORT_TYPE(GROUPINTMAX)
 BRANTEL_EXPORT_TYPE(HIDDENARRAY)
 BRANTEL_EXPORT_TYPE(HIDDENINDEXSET)
 BRANTEL_EXPORT_TYPE(INLETHOLDER)
+BRANTEL_EXPORT_TYPE(CONNECTIONPORTS)
+BRANTEL_EXPORT_TYPE(GENERICPORTS)
 
 // Data exported under a factory's name.
 extern "C" __attribute__((visibility("default"))) int DATAFactory[16];
