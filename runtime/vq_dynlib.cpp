@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -299,8 +300,9 @@ void AppendFolders(std::vector<std::string>& folders, const std::string& list, c
   }
 }
 
-// The library file at `path`; false where it is none of this machine.
-bool ReadLinkedFile(const std::string& path, LinkedFile& linked) {
+// The library file at `path`, what it links only with `links`; false where
+// it is none of this machine.
+bool ReadLinkedFile(const std::string& path, LinkedFile& linked, bool links) {
   const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (file < 0) return false;
   struct stat status {};
@@ -323,41 +325,43 @@ bool ReadLinkedFile(const std::string& path, LinkedFile& linked) {
     if (segment.p_type == PT_DYNAMIC) dynamic = &segment;
   }
   if (high > low) linked.span = high - low;
-  // Its strings lie where the file holds the address its dynamic section
-  // gives them.
+  if (!library || dynamic == nullptr || !links) {
+    close(file);
+    return library;
+  }
+  // Read in small pieces, an entry or a string at a time: memory may have
+  // run out. Its strings lie where the file holds the address its dynamic
+  // section gives them.
   auto offsetOf = [&](uint64_t address) -> uint64_t {
     for (const ElfW(Phdr)& segment : segments)
       if (segment.p_type == PT_LOAD && address >= segment.p_vaddr && address - segment.p_vaddr < segment.p_filesz)
         return segment.p_offset + (address - segment.p_vaddr);
     return UINT64_MAX;
   };
-  constexpr uint64_t kMostRead = uint64_t{1} << 20;
-  std::vector<ElfW(Dyn)> entries(dynamic != nullptr ? std::min(dynamic->p_filesz, kMostRead) / sizeof(ElfW(Dyn)) : 0);
-  const size_t bytes = entries.size() * sizeof(ElfW(Dyn));
-  if (!library || dynamic == nullptr || dynamic->p_offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) ||
-      pread(file, entries.data(), bytes, static_cast<off_t>(dynamic->p_offset)) != static_cast<ssize_t>(bytes)) {
-    close(file);
-    return library;
-  }
+  constexpr uint64_t kLastOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
   uint64_t strings = UINT64_MAX, size = 0;
-  std::vector<uint64_t> needed, rpath, runpath;
-  for (const ElfW(Dyn)& entry : entries) {
-    if (entry.d_tag == DT_NULL) break;
+  std::vector<ElfW(Dyn)> texts;
+  for (uint64_t k = 0; k < dynamic->p_filesz / sizeof(ElfW(Dyn)); ++k) {
+    ElfW(Dyn) entry{};
+    const uint64_t at = Reach(dynamic->p_offset, k * sizeof entry);
+    if (at > kLastOffset ||
+        pread(file, &entry, sizeof entry, static_cast<off_t>(at)) != static_cast<ssize_t>(sizeof entry) ||
+        entry.d_tag == DT_NULL)
+      break;
     if (entry.d_tag == DT_STRTAB) strings = offsetOf(entry.d_un.d_ptr);
-    if (entry.d_tag == DT_STRSZ) size = std::min<uint64_t>(entry.d_un.d_val, kMostRead);
-    if (entry.d_tag == DT_NEEDED) needed.push_back(entry.d_un.d_val);
-    if (entry.d_tag == DT_RPATH) rpath.push_back(entry.d_un.d_val);
-    if (entry.d_tag == DT_RUNPATH) runpath.push_back(entry.d_un.d_val);
+    if (entry.d_tag == DT_STRSZ) size = entry.d_un.d_val;
+    if (entry.d_tag == DT_NEEDED || entry.d_tag == DT_RPATH || entry.d_tag == DT_RUNPATH) texts.push_back(entry);
   }
-  std::string text(strings <= static_cast<uint64_t>(std::numeric_limits<off_t>::max()) ? size : 0, '\0');
-  const ssize_t read = text.empty() ? 0 : pread(file, text.data(), text.size(), static_cast<off_t>(strings));
-  close(file);
-  text.resize(read > 0 ? static_cast<size_t>(read) : 0);
-  auto string = [&](uint64_t at) { return at < text.size() ? std::string(text.c_str() + at) : std::string(); };
   const std::string origin = DirectoryOf(path);
-  for (uint64_t at : needed) linked.needed.push_back(string(at));
-  for (uint64_t at : rpath) AppendFolders(linked.rpath, string(at), ":", origin);
-  for (uint64_t at : runpath) AppendFolders(linked.runpath, string(at), ":", origin);
+  for (const ElfW(Dyn)& entry : texts) {
+    char text[PATH_MAX] = {};
+    const uint64_t at = Reach(strings, entry.d_un.d_val);
+    if (entry.d_un.d_val >= size || at > kLastOffset || pread(file, text, sizeof text - 1, static_cast<off_t>(at)) <= 0)
+      continue;
+    if (entry.d_tag == DT_NEEDED) linked.needed.emplace_back(text);
+    else AppendFolders(entry.d_tag == DT_RPATH ? linked.rpath : linked.runpath, text, ":", origin);
+  }
+  close(file);
   return true;
 }
 
@@ -394,7 +398,7 @@ uint64_t RoomAsked(const std::string& path, const std::string& named) {
     std::vector<std::string> rpath;  // its own and its loaders'
   };
   std::vector<Pending> queue(1);
-  if (!ReadLinkedFile(path, queue[0].file)) return 0;
+  if (!ReadLinkedFile(path, queue[0].file, named != path)) return 0;
   uint64_t room = queue[0].file.span;
   if (named == path) return room;
   std::vector<std::string> library;  // LD_LIBRARY_PATH's
@@ -422,7 +426,7 @@ uint64_t RoomAsked(const std::string& path, const std::string& named) {
       if (HasDirectory(name)) folders.assign(1, "");
       LinkedFile linked;
       const auto found = std::find_if(folders.begin(), folders.end(), [&](const std::string& folder) {
-        return ReadLinkedFile(folder.empty() ? name : folder + "/" + name, linked);
+        return ReadLinkedFile(folder.empty() ? name : folder + "/" + name, linked, name != named);
       });
       if (found == folders.end()) {
         if (name == named) return 0;
