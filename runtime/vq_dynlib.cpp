@@ -461,7 +461,9 @@ bool OutOfMemory(const std::string& path, const std::string& reason) {
   const std::string named =
       reason.compare(0, path.size() + 2, path + ": ") == 0 ? path : reason.substr(0, reason.find(": "));
   const uint64_t room = std::max(RoomAsked(path, named), uint64_t{64} << 20);
-  if (room > SIZE_MAX) return true;
+  // More than a process's whole address space (x86-64's 128 TiB) is the
+  // size of a damaged file, not a want of memory.
+  if (room > std::min<uint64_t>(uint64_t{1} << 47, SIZE_MAX)) return false;
   void* probe = mmap(nullptr, static_cast<size_t>(room), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (probe == MAP_FAILED) return errno == ENOMEM;
   munmap(probe, static_cast<size_t>(room));

@@ -777,9 +777,10 @@ TEST(LibraryFile, ABareNameIsTheFileInTheWorkingDirectory) {
 // and found first on LD_LIBRARY_PATH (the loader reads past its end:
 // SIGBUS, in that file), its writable segment and all after it zeroed at
 // full size, as an interrupted copy leaves it (the loader follows its
-// zeroed tables: SIGSEGV), a file of another machine, a static constructor
-// that throws (after it closed every descriptor it did not open, too), one
-// that ends the process and one that stops it.
+// zeroed tables: SIGSEGV), a file of another machine, one whose writable
+// segment is longer than any address space (no want of memory), a static
+// constructor that throws (after it closed every descriptor it did not
+// open, too), one that ends the process and one that stops it.
 TEST(LibraryFile, DamagedFilesAreRefusedInOneLine) {
   TempFolder top("damaged-libraries");
   const std::string example = ReadFile(BRANTEL_EXAMPLE_LIBRARY);
@@ -789,13 +790,23 @@ TEST(LibraryFile, DamagedFilesAreRefusedInOneLine) {
   Elf64_Ehdr header{};
   std::memcpy(&header, example.data(), sizeof header);
   uint64_t writable = example.size();
+  size_t writableHeader = 0;
   for (int k = 0; k < header.e_phnum; ++k) {
     Elf64_Phdr segment{};
     std::memcpy(&segment, example.data() + header.e_phoff + k * sizeof segment, sizeof segment);
-    if (segment.p_type == PT_LOAD && (segment.p_flags & PF_W) != 0) writable = std::min(writable, segment.p_offset);
+    if (segment.p_type == PT_LOAD && (segment.p_flags & PF_W) != 0 && segment.p_offset < writable) {
+      writable = segment.p_offset;
+      writableHeader = header.e_phoff + k * sizeof segment;
+    }
   }
   ASSERT_LT(writable, example.size());
   top.Write("zeroed.so", example.substr(0, writable) + std::string(example.size() - writable, '\0'));
+  // Its writable segment 2^60 bytes long in memory, more than any address
+  // space holds.
+  std::string vast = example;
+  const uint64_t vastSize = uint64_t{1} << 60;
+  std::memcpy(vast.data() + writableHeader + offsetof(Elf64_Phdr, p_memsz), &vastSize, sizeof vastSize);
+  top.Write("vast.so", vast);
   // Of AArch64, or of x86-64 on AArch64; the field in the file's own byte
   // order, which is this machine's.
   const uint16_t foreign = header.e_machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
@@ -819,6 +830,7 @@ TEST(LibraryFile, DamagedFilesAreRefusedInOneLine) {
        ""},
       {"zeroed.so", {}, refusal("zeroed.so") + "loading it ends in SIGSEGV (Segmentation fault)", damaged},
       {"other-machine.so", {}, refusal("other-machine.so") + "the file is built for " + machines, ""},
+      {"vast.so", {}, refusal("vast.so"), ""},
       {"libThrowingLoad.so",
        {},
        refusal("libThrowingLoad.so") +
