@@ -269,6 +269,9 @@ void RefuseFailedTrial(const Trial& trial, const std::string& refusal) {
     case Trial::Ending::Exited:
       throw VQ_Error(refusal + ": a static constructor ended the process (exit status " +
                      std::to_string(trial.number) + ") while it was loaded");
+    case Trial::Ending::Stopped:
+      throw VQ_Error(refusal + ": a static constructor stopped the process with " + SignalName(trial.number) +
+                     " while it was loaded");
     default: return;
   }
 }

@@ -3,15 +3,18 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
-#include <sys/uio.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -24,10 +27,13 @@ namespace {
 
 constexpr const char* kThrownWhileLoaded = "a static constructor run while it was loaded";
 
-// What the child writes back, once, in one record: a header, then `length`
-// bytes of text.
+// What the child tells, once, in one record: a header, then `length` bytes
+// of text, in memory it shares with the parent. Not down a pipe: a static
+// constructor may close every descriptor it did not open (as daemon-style
+// initialisation does), the pipe's end among them, and the library would be
+// refused for a load that went well.
 enum Record : char { kLoaded = 'L', kRefused = 'R', kOutOfMemory = 'M', kThrew = 'T', kSignal = 'S' };
-// Fields of one width: padding would go down the pipe uninitialised.
+// Fields of one width: no byte of it is left uninitialised.
 struct Header {
   int32_t record;
   int32_t number;
@@ -35,25 +41,26 @@ struct Header {
 };
 static_assert(std::has_unique_object_representations_v<Header>, "a header without padding");
 
-int g_report = -1;                       // the child's end of the pipe
+struct Board {
+  Header header;
+  uint32_t told;  // set once the record is whole; the first record holds
+  char text[65536 - sizeof(Header) - sizeof(uint32_t)];
+};
+
+Board* g_board = nullptr;                // shared with the parent
 const std::string* g_refusal = nullptr;  // the child's, for a throw the loader did not pass on
 
 // Allocates nothing: it reports from a signal handler and where memory ran
-// out. A signal may cut a write short; the parent reads on, so the rest goes.
+// out. A text longer than the board holds is cut before a character.
 void Report(Record record, int number = 0, const char* text = "", size_t length = 0) {
-  Header header{record, number, static_cast<uint32_t>(length)};
-  iovec pieces[2] = {{&header, sizeof header}, {const_cast<char*>(text), length}};
-  for (int piece = 0; piece < 2;) {
-    ssize_t written = writev(g_report, pieces + piece, 2 - piece);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return;
-    for (; piece < 2 && static_cast<size_t>(written) >= pieces[piece].iov_len; ++piece)
-      written -= static_cast<ssize_t>(pieces[piece].iov_len);
-    if (piece < 2) {
-      pieces[piece].iov_base = static_cast<char*>(pieces[piece].iov_base) + written;
-      pieces[piece].iov_len -= static_cast<size_t>(written);
-    }
-  }
+  if (g_board->told != 0) return;
+  size_t kept = length < sizeof g_board->text ? length : sizeof g_board->text;
+  while (kept < length && kept > 0 && (static_cast<unsigned char>(text[kept]) & 0xC0) == 0x80) --kept;
+  for (size_t k = 0; k < kept; ++k) g_board->text[k] = text[k];
+  g_board->header = Header{record, number, static_cast<uint32_t>(kept)};
+  // Whole before it is told: a signal handler in between writes its own.
+  std::atomic_signal_fence(std::memory_order_release);
+  g_board->told = 1;
 }
 
 // In a handler: the record of what was caught, a refusal that names it.
@@ -152,8 +159,8 @@ void OnSignal(int signal, siginfo_t* info, void*) {
   raise(signal);
 }
 
-[[noreturn]] void RunChild(const std::string& path, const std::string& refusal, int report) {
-  g_report = report;
+[[noreturn]] void RunChild(const std::string& path, const std::string& refusal, Board* board) {
+  g_board = board;
   g_refusal = &refusal;
   // What a static constructor writes or reads belongs to the host's own
   // load, which runs it again.
@@ -192,19 +199,13 @@ void* OpenModelLibrary(const std::string& path, const std::string& refusal, std:
 }
 
 Trial TrialLoad(const std::string& path, const std::string& refusal) {
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return {};
-  // The child puts /dev/null over the standard streams: its end lies above
-  // them, wherever the host was started with one of them closed.
-  if (ends[1] <= 2) {
-    const int moved = fcntl(ends[1], F_DUPFD_CLOEXEC, 3);
-    close(ends[1]);
-    ends[1] = moved;
-    if (moved < 0) {
-      close(ends[0]);
-      return {};
-    }
+  void* shared = mmap(nullptr, sizeof(Board), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) {
+    if (errno == ENOMEM) throw std::bad_alloc();
+    return {};
   }
+  const std::unique_ptr<Board, void (*)(Board*)> board(static_cast<Board*>(shared),
+                                                      [](Board* board) { munmap(board, sizeof(Board)); });
   // Under an inherited SIGCHLD ignored, the child would be reaped unseen and
   // its ending lost.
   struct sigaction reaping {}, inherited {};
@@ -215,43 +216,39 @@ Trial TrialLoad(const std::string& path, const std::string& refusal) {
   if (child < 0) {
     const int why = errno;
     sigaction(SIGCHLD, &inherited, nullptr);
-    close(ends[0]);
-    close(ends[1]);
     if (why == ENOMEM) throw std::bad_alloc();
     return {};
   }
-  if (child == 0) {
-    close(ends[0]);
-    RunChild(path, refusal, ends[1]);
-  }
-  close(ends[1]);
-  // Read up to the record's end, not the pipe's: a process the library
-  // started in the child may hold the pipe open for longer.
-  std::string record;
-  Header header{};
-  for (char chunk[4096];;) {
-    const ssize_t n = read(ends[0], chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    record.append(chunk, static_cast<size_t>(n));
-    if (record.size() >= sizeof header) std::memcpy(&header, record.data(), sizeof header);
-    if (record.size() >= sizeof header && record.size() - sizeof header >= header.length) break;
-  }
-  close(ends[0]);
+  if (child == 0) RunChild(path, refusal, board.get());
+  // Waited for as a process, not read from: a process the library started
+  // in the child outlives it unseen. A stopped child would wait for ever
+  // for a SIGCONT that no one sends; one that never ends keeps the host
+  // waiting as the host's own load would.
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(child, &status, WUNTRACED) < 0 && errno == EINTR) {
+  }
+  Trial trial;
+  if (WIFSTOPPED(status)) {
+    kill(child, SIGKILL);
+    int killed = 0;
+    while (waitpid(child, &killed, 0) < 0 && errno == EINTR) {
+    }
+    sigaction(SIGCHLD, &inherited, nullptr);
+    trial.ending = Trial::Ending::Stopped;
+    trial.number = WSTOPSIG(status);
+    return trial;
   }
   sigaction(SIGCHLD, &inherited, nullptr);
-  Trial trial;
-  if (record.size() < sizeof header || record.size() - sizeof header < header.length) {
+  if (board->told == 0) {
     // Ended before it could tell: a signal without a handler (SIGKILL), or
     // an exit a static constructor called.
     trial.ending = WIFSIGNALED(status) ? Trial::Ending::Signal : Trial::Ending::Exited;
     trial.number = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
     return trial;
   }
+  const Header header = board->header;
   trial.number = header.number;
-  trial.text = record.substr(sizeof header, header.length);
+  trial.text.assign(board->text, std::min<size_t>(header.length, sizeof board->text));
   switch (header.record) {
     case kLoaded: trial.ending = Trial::Ending::Loaded; break;
     case kOutOfMemory: throw std::bad_alloc();

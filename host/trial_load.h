@@ -16,6 +16,7 @@ struct Trial {
     Threw,     // `text` is the refusal that names what was thrown
     Signal,    // `number`; `text` is the file the signal's address lies in, if any
     Exited,    // the process ended with the status `number` before the load did
+    Stopped,   // the signal `number` stopped the process, which was then ended
     NotTried,  // no child could be made (a limit on processes): the load goes on without it
   };
   Ending ending = Ending::NotTried;
@@ -30,7 +31,8 @@ void* OpenModelLibrary(const std::string& path, const std::string& refusal, std:
 
 // Loads the library at `path` through OpenModelLibrary in a child process
 // whose input and output are /dev/null, and tells how that ended. The
-// child's static constructors run as the host's would. std::bad_alloc where
+// child's static constructors run as the host's would; what they do to the
+// child's descriptors does not change what it tells. std::bad_alloc where
 // memory ran out, in the child or for the child.
 Trial TrialLoad(const std::string& path, const std::string& refusal);
 

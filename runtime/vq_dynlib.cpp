@@ -11,14 +11,19 @@
 #include <link.h>
 
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <utility>
 #endif
 
 namespace vq_rt {
@@ -163,58 +168,41 @@ std::string LibraryFileName(const std::string& name) { return name + ".dll"; }
 #else
 
 namespace {
-// What the loader says where a mapping or an allocation of its own failed.
-constexpr const char* kMemoryReasons[] = {"failed to map segment", "cannot map zero-fill pages",
-                                          "cannot allocate memory", "Cannot allocate memory", "out of memory"};
-
-// Whether the loader failed for want of memory. Its reason says that a
-// mapping or an allocation failed, not always why (a mount without exec
-// refuses mappings too): the address space that has no room left for a
-// reservation the size of the file, at least 64 MB, tells. The failure may
-// be a library the file links, which the loader names but does not place;
-// libraries of the usual sizes fit in that floor, so an address space with
-// less room left would not have held them either.
-bool OutOfMemory(const std::string& path, const std::string& reason) {
-  const bool mapping = std::any_of(
-      std::begin(kMemoryReasons), std::end(kMemoryReasons),
-      [&](const char* text) { return reason.find(text) != std::string::npos; });
-  if (!mapping) return false;
-  struct stat file {};
-  const size_t bytes = std::max<size_t>(stat(path.c_str(), &file) == 0 ? static_cast<size_t>(file.st_size) : 0,
-                                        size_t{64} << 20);
-  void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (probe == MAP_FAILED) return errno == ENOMEM;
-  munmap(probe, bytes);
-  return false;
-}
-}  // namespace
-
-namespace {
 // The end of `size` bytes from `offset`; a sum past 64 bits reaches past any
 // file.
 uint64_t Reach(uint64_t offset, uint64_t size) { return size > UINT64_MAX - offset ? UINT64_MAX : offset + size; }
 
-// Where an ELF file's program headers and loadable segments end in the
-// file; 0 where it is no ELF file of this machine's class, which the loader
-// refuses itself. A segment the file does not back in full would be mapped
-// past the file's end, and the first read of it there ends the process
-// with SIGBUS.
-uint64_t LoadableEnd(int file) {
-  ElfW(Ehdr) header{};
+// The program headers of an ELF file of this machine's class, as many as
+// the file holds; false where it is no such file, which the loader refuses
+// itself.
+bool ProgramHeaders(int file, ElfW(Ehdr)& header, std::vector<ElfW(Phdr)>& segments) {
   if (pread(file, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
       std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
       header.e_ident[EI_CLASS] != (__ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32) ||
       header.e_phentsize != sizeof(ElfW(Phdr)))
-    return 0;
-  uint64_t end = Reach(header.e_phoff, uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)));
+    return false;
   for (uint64_t k = 0; k < header.e_phnum; ++k) {
     ElfW(Phdr) segment{};
     const uint64_t at = Reach(header.e_phoff, k * sizeof segment);
     if (at > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) ||
         pread(file, &segment, sizeof segment, static_cast<off_t>(at)) != static_cast<ssize_t>(sizeof segment))
       break;  // the headers' own end lies past the file's
-    if (segment.p_type == PT_LOAD) end = std::max(end, Reach(segment.p_offset, segment.p_filesz));
+    segments.push_back(segment);
   }
+  return true;
+}
+
+// Where an ELF file's program headers and loadable segments end in the
+// file; 0 where it is no ELF file of this machine's class. A segment the
+// file does not back in full would be mapped past the file's end, and the
+// first read of it there ends the process with SIGBUS.
+uint64_t LoadableEnd(int file) {
+  ElfW(Ehdr) header{};
+  std::vector<ElfW(Phdr)> segments;
+  if (!ProgramHeaders(file, header, segments)) return 0;
+  uint64_t end = Reach(header.e_phoff, uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)));
+  for (const ElfW(Phdr)& segment : segments)
+    if (segment.p_type == PT_LOAD) end = std::max(end, Reach(segment.p_offset, segment.p_filesz));
   return end;
 }
 
@@ -285,6 +273,201 @@ std::string Unloadable(const std::string& path) {
   if (end <= static_cast<uint64_t>(status.st_size)) return "";
   return "the file is cut short: it holds " + std::to_string(status.st_size) +
          " bytes, where its loadable segments reach to byte " + std::to_string(end);
+}
+
+// What the loader reads of a library before it maps it: the room its
+// segments take, and the libraries it links with the folders it gives for
+// them ($ORIGIN put in).
+struct LinkedFile {
+  dev_t device = 0;
+  ino_t inode = 0;
+  uint64_t span = 0;
+  std::vector<std::string> needed, rpath, runpath;
+};
+
+// The folders of a search path, as the loader splits it.
+void AppendFolders(std::vector<std::string>& folders, const std::string& list, const char* separators,
+                   const std::string& origin = ".") {
+  for (size_t begin = 0; begin <= list.size();) {
+    size_t end = list.find_first_of(separators, begin);
+    if (end == std::string::npos) end = list.size();
+    std::string folder = list.substr(begin, end - begin);
+    for (const char* token : {"${ORIGIN}", "$ORIGIN"})
+      for (size_t at; (at = folder.find(token)) != std::string::npos;)
+        folder.replace(at, std::strlen(token), origin);
+    folders.push_back(folder.empty() ? "." : folder);
+    begin = end + 1;
+  }
+}
+
+// The library file at `path`, what it links only with `links`; false where
+// it is none of this machine.
+bool ReadLinkedFile(const std::string& path, LinkedFile& linked, bool links) {
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file < 0) return false;
+  struct stat status {};
+  ElfW(Ehdr) header{};
+  std::vector<ElfW(Phdr)> segments;
+  const bool library = fstat(file, &status) == 0 && S_ISREG(status.st_mode) && OtherMachine(file).empty() &&
+                       ProgramHeaders(file, header, segments);
+  linked = LinkedFile();
+  linked.device = status.st_dev;
+  linked.inode = status.st_ino;
+  // The loader reserves from the first segment's page to the last one's end.
+  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  uint64_t low = UINT64_MAX, high = 0;
+  const ElfW(Phdr)* dynamic = nullptr;
+  for (const ElfW(Phdr)& segment : segments) {
+    if (segment.p_type == PT_LOAD) {
+      low = std::min<uint64_t>(low, segment.p_vaddr / page * page);
+      high = std::max(high, Reach(segment.p_vaddr, segment.p_memsz));
+    }
+    if (segment.p_type == PT_DYNAMIC) dynamic = &segment;
+  }
+  if (high > low) linked.span = high - low;
+  if (!library || dynamic == nullptr || !links) {
+    close(file);
+    return library;
+  }
+  // Read in small pieces, an entry or a string at a time: memory may have
+  // run out. Its strings lie where the file holds the address its dynamic
+  // section gives them.
+  auto offsetOf = [&](uint64_t address) -> uint64_t {
+    for (const ElfW(Phdr)& segment : segments)
+      if (segment.p_type == PT_LOAD && address >= segment.p_vaddr && address - segment.p_vaddr < segment.p_filesz)
+        return segment.p_offset + (address - segment.p_vaddr);
+    return UINT64_MAX;
+  };
+  constexpr uint64_t kLastOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+  uint64_t strings = UINT64_MAX, size = 0;
+  std::vector<ElfW(Dyn)> texts;
+  for (uint64_t k = 0; k < dynamic->p_filesz / sizeof(ElfW(Dyn)); ++k) {
+    ElfW(Dyn) entry{};
+    const uint64_t at = Reach(dynamic->p_offset, k * sizeof entry);
+    if (at > kLastOffset ||
+        pread(file, &entry, sizeof entry, static_cast<off_t>(at)) != static_cast<ssize_t>(sizeof entry) ||
+        entry.d_tag == DT_NULL)
+      break;
+    if (entry.d_tag == DT_STRTAB) strings = offsetOf(entry.d_un.d_ptr);
+    if (entry.d_tag == DT_STRSZ) size = entry.d_un.d_val;
+    if (entry.d_tag == DT_NEEDED || entry.d_tag == DT_RPATH || entry.d_tag == DT_RUNPATH) texts.push_back(entry);
+  }
+  const std::string origin = DirectoryOf(path);
+  for (const ElfW(Dyn)& entry : texts) {
+    char text[PATH_MAX] = {};
+    const uint64_t at = Reach(strings, entry.d_un.d_val);
+    if (entry.d_un.d_val >= size || at > kLastOffset || pread(file, text, sizeof text - 1, static_cast<off_t>(at)) <= 0)
+      continue;
+    if (entry.d_tag == DT_NEEDED) linked.needed.emplace_back(text);
+    else AppendFolders(entry.d_tag == DT_RPATH ? linked.rpath : linked.runpath, text, ":", origin);
+  }
+  close(file);
+  return true;
+}
+
+// The folders the loader searches for every library, after those the
+// library gives: LD_LIBRARY_PATH and the system's.
+std::vector<std::string> LoaderFolders() {
+  std::vector<std::string> folders;
+  void* program = dlopen(nullptr, RTLD_LAZY);
+  Dl_serinfo size{};
+  if (program != nullptr && dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0) {
+    std::vector<std::max_align_t> buffer((size.dls_size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
+    auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
+    if (dlinfo(program, RTLD_DI_SERINFOSIZE, info) == 0 && dlinfo(program, RTLD_DI_SERINFO, info) == 0)
+      for (unsigned k = 0; k < info->dls_cnt; ++k) folders.emplace_back(info->dls_serpath[k].dls_name);
+  }
+  if (program != nullptr) dlclose(program);
+  return folders;
+}
+
+bool AlreadyLoaded(const std::string& name) {
+  void* library = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (library != nullptr) dlclose(library);
+  return library != nullptr;
+}
+
+// The room the loader had taken when it failed to map the library it
+// names `named`, while it loaded the one at `path`: the spans of those it
+// maps before, in its order (breadth first, each library's links in turn),
+// and that one's. 0 where the walk does not meet it: a library the loader
+// finds through its cache alone.
+uint64_t RoomAsked(const std::string& path, const std::string& named) {
+  struct Pending {
+    LinkedFile file;
+    std::vector<std::string> rpath;  // its own and its loaders'
+  };
+  std::vector<Pending> queue(1);
+  if (!ReadLinkedFile(path, queue[0].file, named != path)) return 0;
+  uint64_t room = queue[0].file.span;
+  if (named == path) return room;
+  std::vector<std::string> library;  // LD_LIBRARY_PATH's
+  const char* given = getauxval(AT_SECURE) == 0 ? std::getenv("LD_LIBRARY_PATH") : nullptr;
+  if (given != nullptr) AppendFolders(library, given, ":;");
+  const std::vector<std::string> loader = LoaderFolders();
+  std::vector<std::string> seen;
+  std::vector<std::pair<dev_t, ino_t>> files{{queue[0].file.device, queue[0].file.inode}};
+  // A bound on a walk that costs a read of each file.
+  constexpr size_t kMostFiles = 1000;
+  for (size_t next = 0; next < queue.size() && queue.size() < kMostFiles; ++next) {
+    const Pending object = queue[next];
+    std::vector<std::string> rpath = object.file.rpath;
+    rpath.insert(rpath.end(), object.rpath.begin(), object.rpath.end());
+    for (const std::string& name : object.file.needed) {
+      if (std::find(seen.begin(), seen.end(), name) != seen.end() || AlreadyLoaded(name)) continue;
+      seen.push_back(name);
+      std::vector<std::string> folders = object.file.runpath.empty() ? rpath : std::vector<std::string>();
+      const auto append = [&folders](const std::vector<std::string>& more) {
+        folders.insert(folders.end(), more.begin(), more.end());
+      };
+      append(library);
+      append(object.file.runpath);
+      append(loader);
+      if (HasDirectory(name)) folders.assign(1, "");
+      LinkedFile linked;
+      const auto found = std::find_if(folders.begin(), folders.end(), [&](const std::string& folder) {
+        return ReadLinkedFile(folder.empty() ? name : folder + "/" + name, linked, name != named);
+      });
+      if (found == folders.end()) {
+        if (name == named) return 0;
+        continue;
+      }
+      if (std::find(files.begin(), files.end(), std::pair(linked.device, linked.inode)) != files.end()) continue;
+      files.emplace_back(linked.device, linked.inode);
+      room = Reach(room, linked.span);
+      if (name == named) return room;
+      queue.push_back({linked, rpath});
+    }
+  }
+  return 0;
+}
+
+// What the loader says where a mapping or an allocation of its own failed.
+constexpr const char* kMemoryReasons[] = {"failed to map segment", "cannot map zero-fill pages",
+                                          "cannot allocate memory", "Cannot allocate memory", "out of memory"};
+
+// Whether the loader failed for want of memory. Its reason says that a
+// mapping or an allocation failed, not always why (a mount without exec
+// refuses mappings too): the address space that has no room left for what
+// the loader had asked when it failed tells, and for no less than 64 MB,
+// where the walk cannot tell (libraries of the usual sizes fit in that
+// floor, so an address space with less room left would not have held them
+// either). The reason begins with the file it failed on: the path, or the
+// name a library links it by.
+bool OutOfMemory(const std::string& path, const std::string& reason) {
+  const bool mapping = std::any_of(std::begin(kMemoryReasons), std::end(kMemoryReasons),
+                                   [&](const char* text) { return reason.find(text) != std::string::npos; });
+  if (!mapping) return false;
+  const std::string named =
+      reason.compare(0, path.size() + 2, path + ": ") == 0 ? path : reason.substr(0, reason.find(": "));
+  const uint64_t room = std::max(RoomAsked(path, named), uint64_t{64} << 20);
+  // More than a process's whole address space (x86-64's 128 TiB) is the
+  // size of a damaged file, not a want of memory.
+  if (room > std::min<uint64_t>(uint64_t{1} << 47, SIZE_MAX)) return false;
+  void* probe = mmap(nullptr, static_cast<size_t>(room), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe == MAP_FAILED) return errno == ENOMEM;
+  munmap(probe, static_cast<size_t>(room));
+  return false;
 }
 }  // namespace
 

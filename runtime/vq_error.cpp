@@ -112,11 +112,13 @@ void RaiseForeignThrow(const std::string& who, const char* what) {
   try {
     throw;
   } catch (const std::exception& error) {
-    // A library's own what() may give null: that is no text, as "" is.
+    // A library's own what() may give null: that is no text, as "" is, and
+    // the line ends at the type.
     const char* given = error.what();
     bool cut = false;
     const std::string text(Cut(given != nullptr ? given : "", cut));
-    Raise("%s: %s threw %s: %s%s", who.c_str(), what, name.c_str(), text.c_str(), cut ? "..." : "");
+    Raise("%s: %s threw %s%s%s%s", who.c_str(), what, name.c_str(), text.empty() ? "" : ": ", text.c_str(),
+          cut ? "..." : "");
   } catch (...) {
     Raise("%s: %s threw a value of type %s, which is not an exception (std::exception)", who.c_str(), what,
           name.c_str());

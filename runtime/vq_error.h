@@ -34,7 +34,7 @@ class KYV_API RaisedError : public VQ_Error {
 // Called in a handler of something a model library threw (a
 // std::runtime_error of its own, a `throw 42`): raises VQ_Error saying that
 // `who`'s `what` threw it, with its type and, for an exception, its text
-// (cut as UserText cuts).
+// (cut as UserText cuts) where it has any.
 [[noreturn]] KYV_API void RaiseForeignThrow(const std::string& who, const char* what);
 
 // Runs a call into a model library's code. What it throws is raised as

@@ -367,8 +367,9 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
       // The whole line: the text is cut.
       {faulty("longmessagecount"),
        "LONGMESSAGECOUNT: CountOwnEquations threw LongMessage: " + std::string(100, 'x') + "...\n"},
-      // No text: what() gives null.
-      {faulty("nullwhatcount"), "NULLWHATCOUNT: CountOwnEquations threw NullWhat: \n"},
+      // No text: what() gives null, or "". The line ends at the type.
+      {faulty("nullwhatcount"), "NULLWHATCOUNT: CountOwnEquations threw NullWhat\n"},
+      {faulty("emptywhatcount"), "EMPTYWHATCOUNT: CountOwnEquations threw EmptyWhat\n"},
       {faulty("dottedname"), "DOTTEDNAME: a property named \"A.B\" cannot be reached by a path"},
       {faulty("indexedname"), "INDEXEDNAME: a property named \"X(1)\" cannot be reached by a path"},
       {faulty("emptyequationname"), "EMPTYEQUATIONNAME: an equation needs a name"},
@@ -386,8 +387,9 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
 
 // Just inside the refusals above, a run goes on: a library cut after its
 // loadable segments (its debug sections lost), a model's equation in the
-// highest group there may be, with a model after it, and a value on a
-// connection a multiport has.
+// highest group there may be, with a model after it, a value on a
+// connection a multiport has, and a library whose static constructor closes
+// every descriptor it did not open.
 TEST(WallProfile, AtTheEdgeOfARefusalTheRunGoesOn) {
   CutCopies cut;
   struct Case {
@@ -399,6 +401,7 @@ TEST(WallProfile, AtTheEdgeOfARefusalTheRunGoesOn) {
       {{"groupbelowintmax", "--library", BRANTEL_FAULTY_LIBRARY}, "\nVQ_Eqn1 [group 2147483646] X\n"},
       {{"inletholder", "--library", BRANTEL_FAULTY_LIBRARY, "--set", "INLETS.CONNECTION(feed).ISLINKED=true"},
        "\n  INLETS.CONNECTION(feed).ISLINKED = true\n"},
+      {{"detached", "--library", BRANTEL_DETACHED_LIBRARY}, "type: Model DETACHED\\tV8.4\n"},
   };
   for (const Case& c : cases) {
     Result r = RunHost(c.args);
@@ -483,16 +486,22 @@ const std::string kInstalledLibraries = BRANTEL_INSTALL_PREFIX "/lib";
 // A loader that runs out of memory while it maps a model library, or a
 // library the model library links, is out of memory, which says nothing of
 // the library: room for a few pages beyond what the process holds (less
-// than the library's segments take), and room for the example but not for
-// the library it links, more than 1 MB short of that one's.
+// than the library's segments take), room for the example but not for
+// the library it links, more than 1 MB short of that one's, and room for
+// 256 MB, more than the 64 MB any library is granted unseen, where a table
+// of 512 MB is in the library or in one it links.
 TEST(WallProfile, MemoryRunOutWhileALibraryIsLoadedIsOutOfMemory) {
   const uint64_t dependency = LoadableSpan(kInstalledLibraries + "/libBrantel300_1.so.30");
   const uint64_t exampleRoom = LoadableSpan(BRANTEL_EXAMPLE_LIBRARY) + (uint64_t{2} << 20);
   ASSERT_GT(dependency, exampleRoom + (uint64_t{1} << 20));
+  ASSERT_GT(LoadableSpan(BRANTEL_LARGE_TABLE_LIBRARY), uint64_t{512} << 20);
   struct Case {
     const char* library;
     uint64_t room;
-  } cases[] = {{BRANTEL_FAULTY_LIBRARY, 16 * 4096}, {BRANTEL_EXAMPLE_LIBRARY, exampleRoom}};
+  } cases[] = {{BRANTEL_FAULTY_LIBRARY, 16 * 4096},
+               {BRANTEL_EXAMPLE_LIBRARY, exampleRoom},
+               {BRANTEL_LARGE_TABLE_LIBRARY, uint64_t{256} << 20},
+               {BRANTEL_LARGE_TABLE_USER_LIBRARY, uint64_t{256} << 20}};
   for (const Case& c : cases) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -525,6 +534,14 @@ TEST(WallProfile, MemoryRunOutWhileALibraryIsLoadedIsOutOfMemory) {
     // 1: refused as a library that cannot be loaded; 2: loaded after all.
     EXPECT_EQ(WEXITSTATUS(status), 0) << c.library;
   }
+#if !defined(BRANTEL_ADDRESS_SANITIZER)
+  // Through the host, as `ulimit -v 300000` leaves it (the sanitizer's
+  // shadow memory would not fit).
+  const Result host =
+      RunHost({"--help", "--library", BRANTEL_LARGE_TABLE_USER_LIBRARY}, {.addressSpace = rlim_t{300000} * 1024});
+  EXPECT_EQ(host.status, 1) << host.err;
+  EXPECT_EQ(host.err, "vqhost: out of memory\n");
+#endif
 }
 
 #if defined(BRANTEL_ADDRESS_SANITIZER)
@@ -828,8 +845,10 @@ TEST(LibraryFile, ABareNameIsTheFileInTheWorkingDirectory) {
 // and found first on LD_LIBRARY_PATH (the loader reads past its end:
 // SIGBUS, in that file), its writable segment and all after it zeroed at
 // full size, as an interrupted copy leaves it (the loader follows its
-// zeroed tables: SIGSEGV), a file of another machine, a static constructor
-// that throws and one that ends the process.
+// zeroed tables: SIGSEGV), a file of another machine, one whose writable
+// segment is longer than any address space (no want of memory), a static
+// constructor that throws (after it closed every descriptor it did not
+// open, too), one that ends the process and one that stops it.
 TEST(LibraryFile, DamagedFilesAreRefusedInOneLine) {
   TempFolder top("damaged-libraries");
   const std::string example = ReadFile(BRANTEL_EXAMPLE_LIBRARY);
@@ -839,13 +858,23 @@ TEST(LibraryFile, DamagedFilesAreRefusedInOneLine) {
   Elf64_Ehdr header{};
   std::memcpy(&header, example.data(), sizeof header);
   uint64_t writable = example.size();
+  size_t writableHeader = 0;
   for (int k = 0; k < header.e_phnum; ++k) {
     Elf64_Phdr segment{};
     std::memcpy(&segment, example.data() + header.e_phoff + k * sizeof segment, sizeof segment);
-    if (segment.p_type == PT_LOAD && (segment.p_flags & PF_W) != 0) writable = std::min(writable, segment.p_offset);
+    if (segment.p_type == PT_LOAD && (segment.p_flags & PF_W) != 0 && segment.p_offset < writable) {
+      writable = segment.p_offset;
+      writableHeader = header.e_phoff + k * sizeof segment;
+    }
   }
   ASSERT_LT(writable, example.size());
   top.Write("zeroed.so", example.substr(0, writable) + std::string(example.size() - writable, '\0'));
+  // Its writable segment 2^60 bytes long in memory, more than any address
+  // space holds.
+  std::string vast = example;
+  const uint64_t vastSize = uint64_t{1} << 60;
+  std::memcpy(vast.data() + writableHeader + offsetof(Elf64_Phdr, p_memsz), &vastSize, sizeof vastSize);
+  top.Write("vast.so", vast);
   // Of AArch64, or of x86-64 on AArch64; the field in the file's own byte
   // order, which is this machine's.
   const uint16_t foreign = header.e_machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
@@ -869,6 +898,7 @@ TEST(LibraryFile, DamagedFilesAreRefusedInOneLine) {
        ""},
       {"zeroed.so", {}, refusal("zeroed.so") + "loading it ends in SIGSEGV (Segmentation fault)", damaged},
       {"other-machine.so", {}, refusal("other-machine.so") + "the file is built for " + machines, ""},
+      {"vast.so", {}, refusal("vast.so"), ""},
       {"libThrowingLoad.so",
        {},
        refusal("libThrowingLoad.so") +
@@ -876,8 +906,19 @@ TEST(LibraryFile, DamagedFilesAreRefusedInOneLine) {
            "the library\n",
        ""},
       {"libThrowingLoad.so",
+       {{"BRANTEL_LOAD_CLOSE", "1"}},
+       refusal("libThrowingLoad.so") +
+           "a static constructor run while it was loaded threw std::runtime_error: no table of coefficients beside "
+           "the library\n",
+       ""},
+      {"libThrowingLoad.so",
        {{"BRANTEL_LOAD_EXIT", "3"}},
        refusal("libThrowingLoad.so") + "a static constructor ended the process (exit status 3) while it was loaded\n",
+       ""},
+      {"libThrowingLoad.so",
+       {{"BRANTEL_LOAD_STOP", "1"}},
+       refusal("libThrowingLoad.so") + "a static constructor stopped the process with SIGSTOP (Stopped (signal)) "
+                                       "while it was loaded\n",
        ""},
   };
   for (const Case& c : cases) {

@@ -127,10 +127,12 @@ class VQ_THROWER : public VQ_GeneratedLevel<VQ_THROWER, VQ_GENERICMODEL> {
 };
 
 // A throw is named by the hook the type wrote, not by the frame call that
-// ran it; one whose what() gives null is a throw without text.
+// ran it; one whose what() gives null or "" is a throw without text, whose
+// line ends at its type.
 TEST(HookCalls, AThrowIsNamedByItsHook) {
   const auto runtimeError = [] { throw std::runtime_error("no table"); };
   const auto nullWhat = [] { throw NullWhat(); };
+  const auto emptyWhat = [] { throw std::runtime_error(""); };
   struct Case {
     const char* hook;
     void (*thrown)();
@@ -143,8 +145,9 @@ TEST(HookCalls, AThrowIsNamedByItsHook) {
       {"ElementsMadeBy", runtimeError, "THROWER: ElementsMadeBy threw std::runtime_error: no table"},
       {"CountOwnEquations", runtimeError, "THROWER: CountOwnEquations threw std::runtime_error: no table"},
       {"EmitOwnEquations", runtimeError, "THROWER: EmitOwnEquations threw std::runtime_error: no table"},
-      {"CheckAssignments", nullWhat, "THROWER: CheckAssignments threw NullWhat: "},
-      {"EmitOwnEquations", nullWhat, "THROWER: EmitOwnEquations threw NullWhat: "},
+      {"CheckAssignments", nullWhat, "THROWER: CheckAssignments threw NullWhat"},
+      {"EmitOwnEquations", nullWhat, "THROWER: EmitOwnEquations threw NullWhat"},
+      {"CountOwnEquations", emptyWhat, "THROWER: CountOwnEquations threw std::runtime_error"},
       {"none", runtimeError, "(no error)"},
   };
   for (const Case& c : cases) {

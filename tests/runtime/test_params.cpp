@@ -561,6 +561,9 @@ TEST(Errors, ALibrarysThrowsAreNamedAndCut) {
   EXPECT_EQ(thrown([&] { throw std::runtime_error(hundred + "y"); }),
             "M: Hook threw std::runtime_error: " + hundred + "...");
   EXPECT_EQ(thrown([] { throw VQ_Error("no table"); }), "M: Hook threw VQ_Error: no table");
+  // No text ends the line at the type; one byte is text.
+  EXPECT_EQ(thrown([] { throw std::runtime_error(""); }), "M: Hook threw std::runtime_error");
+  EXPECT_EQ(thrown([] { throw std::runtime_error("x"); }), "M: Hook threw std::runtime_error: x");
   EXPECT_EQ(thrown([] { vq_rt::Raise("X: refused"); }), "X: refused");
 }
 

@@ -574,6 +574,11 @@ struct NullWhat : std::exception {
   const char* what() const noexcept override { return nullptr; }
 };
 THROWING_TYPE(NULLWHATCOUNT, NullWhat, false)
+// And one whose what() gives "".
+struct EmptyWhat : std::runtime_error {
+  explicit EmptyWhat(const char*) : std::runtime_error("") {}
+};
+THROWING_TYPE(EMPTYWHATCOUNT, EmptyWhat, false)
 
 // Property names that no path reaches, and an equation named "".
 template <class Self>
