@@ -30,6 +30,10 @@ decltype(auto) Hook(const VQ_ModelType& model, const char* name, Call call) {
   t_Running = {&model, name};
   return RefuseForeignThrows([&] { return model.DisplayName(); }, name, call);
 }
+
+void LetGo(const std::vector<VQ_Containable*>& held) noexcept {
+  for (VQ_Containable* object : held) object->Release();
+}
 }  // namespace
 
 std::string RunningHook() {
@@ -37,12 +41,6 @@ std::string RunningHook() {
 }
 
 Driver::Driver(VQ_ModelType& root, DriveOptions options) : m_Root(root), m_Options(options) {}
-namespace {
-void LetGo(const std::vector<VQ_Containable*>& held) noexcept {
-  for (VQ_Containable* object : held) object->Release();
-}
-}  // namespace
-
 Driver::~Driver() { LetGo(m_Held); }
 
 namespace {
@@ -114,7 +112,7 @@ void Driver::Collect() {
   try {
     for (VQ_ModelType* model : models) {
       VQ_Containable& owner = OwnerOf(*model);
-      if (owner.RefCount() == 0) continue;
+      if (owner.RefCount() == 0) continue;  // on the stack, or a member of such
       owner.AddRef();
       held.push_back(&owner);
     }
