@@ -30,6 +30,10 @@ decltype(auto) Hook(const VQ_ModelType& model, const char* name, Call call) {
   t_Running = {&model, name};
   return RefuseForeignThrows([&] { return model.DisplayName(); }, name, call);
 }
+
+void LetGo(const std::vector<VQ_Containable*>& held) noexcept {
+  for (VQ_Containable* object : held) object->Release();
+}
 }  // namespace
 
 std::string RunningHook() {
@@ -37,7 +41,7 @@ std::string RunningHook() {
 }
 
 Driver::Driver(VQ_ModelType& root, DriveOptions options) : m_Root(root), m_Options(options) {}
-Driver::~Driver() = default;
+Driver::~Driver() { LetGo(m_Held); }
 
 namespace {
 // Orders the models reachable from a root. A top-level instance (the root,
@@ -98,7 +102,28 @@ class DriveOrder {
 };
 }  // namespace
 
-void Driver::Collect() { m_Models = DriveOrder(m_Root).Take(); }
+// A hook may let go of a model the pass has listed (linking its reference
+// to an instance of its own making) while the pass, the passes after it
+// and the report still read that model: each is held until the next list.
+void Driver::Collect() {
+  std::vector<VQ_ModelType*> models = DriveOrder(m_Root).Take();
+  std::vector<VQ_Containable*> held;
+  held.reserve(models.size());
+  try {
+    for (VQ_ModelType* model : models) {
+      VQ_Containable& owner = OwnerOf(*model);
+      if (owner.RefCount() == 0) continue;  // on the stack, or a member of such
+      owner.AddRef();
+      held.push_back(&owner);
+    }
+  } catch (...) {
+    LetGo(held);
+    throw;
+  }
+  m_Models = std::move(models);
+  m_Held.swap(held);
+  LetGo(held);
+}
 
 void Driver::SetDims() {
   Collect();

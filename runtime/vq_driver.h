@@ -33,7 +33,10 @@ class KYV_API Driver {
   // Models in the order they are driven: each top-level instance after
   // those it refers to, through its own references and those of the models
   // it holds, at every depth (the root last), and followed by the models it
-  // holds.
+  // holds. Listed anew by each pass but the emission pass, each model is
+  // kept alive (by what owns it) until the next list or the driver's end,
+  // whatever a hook links meanwhile; one that nothing counts (on the stack,
+  // or a member of such) lives by its own scope.
   const std::vector<VQ_ModelType*>& Models() const { return m_Models; }
   int EquationCount() const { return m_Equations; }
   size_t NonZeroCount() const { return m_NonZeros; }
@@ -44,6 +47,7 @@ class KYV_API Driver {
   VQ_ModelType& m_Root;
   DriveOptions m_Options;
   std::vector<VQ_ModelType*> m_Models;
+  std::vector<VQ_Containable*> m_Held;  // one count on each, for m_Models
   int m_Equations = 0;
   size_t m_NonZeros = 0;
 };

@@ -30,24 +30,20 @@ std::string ReferencedName(const std::type_info* type, const char* signature) {
                instance.DisplayName().c_str(), ClassName(typeid(instance)).c_str());
 }
 
-// What a link to `instance` keeps alive: the instance where its own count
-// keeps it (a top-level instance, an element, a member's instance), else
-// what it is a member or part of, up to the first such.
-VQ_Containable* OwnerOf(VQ_Containable& instance) {
+}  // namespace
+
+VQ_Containable& vq_rt::OwnerOf(VQ_Containable& instance) {
   VQ_Containable* owner = &instance;
   while (owner->GetRole() == VQ_Containable::Role::Property || owner->GetRole() == VQ_Containable::Role::Part)
     owner = owner->Parent();
-  return owner;
+  return *owner;
 }
 
-// Whether `object` lies in `owner`, or is it; `owner` is only compared.
-bool LiesIn(const VQ_Containable& object, const VQ_Containable* owner) {
+bool vq_rt::LiesIn(const VQ_Containable& object, const VQ_Containable* owner) {
   for (const VQ_Containable* at = &object; at != nullptr; at = at->Parent())
     if (at == owner) return true;
   return false;
 }
-
-}  // namespace
 
 VQ_ExternalBase::VQ_ExternalBase(VQ_Containable*) {}
 VQ_ExternalBase::VQ_ExternalBase(const VQ_ExternalBase& other) : VQ_Containable(other) { Link(other.m_Linked); }
@@ -94,8 +90,8 @@ void VQ_ExternalBase::Link(VQ_Containable* instance) {
   bool holds = false;
   if (instance != nullptr) {
     if (!Accepts(*instance)) RefuseLink(*this, ReferencedName(ReferencedClass(), ExternalTypeName()), *instance);
-    owner = OwnerOf(*instance);
-    holds = !LiesIn(*this, owner);
+    owner = &vq_rt::OwnerOf(*instance);
+    holds = !vq_rt::LiesIn(*this, owner);
     if (holds) owner->AddRef();
   }
   // A reference names what it holds; a member has its owner's name.
@@ -115,7 +111,7 @@ void VQ_ExternalBase::Link(VQ_Containable* instance) {
 void LetGoOfLinksBelow(VQ_Containable& object, bool all) noexcept {
   if (auto* reference = dynamic_cast<VQ_ExternalBase*>(&object)) {
     if (reference->m_Linked == nullptr) return;
-    if (!all && (reference->m_HoldsOwner || LiesIn(*reference, reference->m_Owner))) return;
+    if (!all && (reference->m_HoldsOwner || vq_rt::LiesIn(*reference, reference->m_Owner))) return;
     if (reference->m_HoldsOwner) {
       reference->Link(nullptr);
     } else {

@@ -57,6 +57,15 @@ class KYV_API VQ_ExternalBase : public VQ_Containable {
 // own) those that hold nothing and no longer lie in what they reach into.
 KYV_API void LetGoOfLinksBelow(VQ_Containable& object, bool all) noexcept;
 
+namespace vq_rt {
+// What a hold on `instance` keeps alive: the instance where its own count
+// keeps it (a top-level instance, an element, a member's instance), else
+// what it is a member or part of, up to the first such.
+KYV_API VQ_Containable& OwnerOf(VQ_Containable& instance);
+// Whether `object` lies in `owner`, or is it; `owner` is only compared.
+KYV_API bool LiesIn(const VQ_Containable& object, const VQ_Containable* owner);
+}  // namespace vq_rt
+
 // A replaceable member: a string parameter naming the type in use, linked to
 // an instance of it. The runtime makes the default instance (through
 // NewDefaultVirtual) when the member is first dereferenced, and owns it.

@@ -1,53 +1,71 @@
 #include "vq_structure_ref.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "vq_error.h"
+#include "vq_links.h"
 #include "vq_memory.h"
 
 namespace {
 
+// A registered instance, and what the registry holds of it.
+struct Published {
+  std::string name;
+  VQ_ModelType* instance;
+  VQ_Containable* owner;
+};
+
 // Never destroyed: a structure registered and never removed is held to the
 // program's end, and at its end still reachable, as the objects that hold
 // it may outlive the runtime's static data.
-std::vector<std::pair<std::string, VQ_ModelType*>>& GlobalStructures() {
-  static auto* const structures = new std::vector<std::pair<std::string, VQ_ModelType*>>;
+std::vector<Published>& GlobalStructures() {
+  static auto* const structures = new std::vector<Published>;
   return *structures;
 }
 
-std::vector<std::pair<std::string, VQ_ModelType*>>::iterator FindEntry(const char* name) {
+std::vector<Published>::iterator FindEntry(const char* name) {
   auto& structures = GlobalStructures();
   for (auto it = structures.begin(); it != structures.end(); ++it)
-    if (XUValue::CompareCI(it->first.c_str(), name) == 0) return it;
+    if (XUValue::CompareCI(it->name.c_str(), name) == 0) return it;
   return structures.end();
 }
 
-// Holds `next` in `slot` instead of what it held.
-void Hold(VQ_ModelType*& slot, VQ_ModelType* next) {
-  if (next == slot) return;
-  if (next != nullptr) next->AddRef();
-  VQ_ModelType* old = slot;
-  slot = next;
-  if (old != nullptr) old->Release();
+// Holds what owns `instance`, as a reference to a member holds it: the
+// member's own count is no holder's, as it goes with its owner. Holds
+// nothing where `holder` lies in that owner, which the two would keep
+// alive; returns what it holds.
+VQ_Containable* HoldOwnerOf(VQ_ModelType& instance, const VQ_Containable* holder) {
+  VQ_Containable& owner = vq_rt::OwnerOf(instance);
+  if (holder != nullptr && vq_rt::LiesIn(*holder, &owner)) return nullptr;
+  owner.AddRef();
+  return &owner;
 }
 
 }  // namespace
 
 VQ_GlobalStructureRefBase::VQ_GlobalStructureRefBase(VQ_ModelType* model) : VQ_STRINGPARAMETER(true) {
-  Hold(m_Model, model);
+  HoldModel(model);
 }
 
 VQ_GlobalStructureRefBase& VQ_GlobalStructureRefBase::operator=(const VQ_GlobalStructureRefBase& other) {
   VQ_STRINGPARAMETER::operator=(other);
-  Hold(m_Model, other.m_Model);
+  HoldModel(other.m_Model);
   return *this;
 }
 
 VQ_GlobalStructureRefBase::~VQ_GlobalStructureRefBase() {
-  Hold(m_Model, nullptr);
+  HoldModel(nullptr);
   delete m_Dummy;
+}
+
+void VQ_GlobalStructureRefBase::HoldModel(VQ_ModelType* model) {
+  if (model == m_Model) return;
+  VQ_Containable* owner = model != nullptr ? HoldOwnerOf(*model, this) : nullptr;
+  VQ_Containable* const old = m_ModelOwner;
+  m_Model = model;
+  m_ModelOwner = owner;
+  if (old != nullptr) old->Release();
 }
 
 VQ_ModelType* VQ_GlobalStructureRefBase::Dereference() {
@@ -81,25 +99,37 @@ bool VQ_GlobalStructureRefBase::CheckCompatibleStructureType(VQ_ModelType* model
 void VQ_GlobalStructureRefBase::AddGlobalStructure(const char* name, VQ_ModelType* instance) {
   if (name == nullptr || *name == '\0') vq_rt::Raise("a global structure needs a name");
   if (instance == nullptr) vq_rt::Raise("global structure \"%s\": no instance given", name);
+  auto& structures = GlobalStructures();
   auto it = FindEntry(name);
-  if (it == GlobalStructures().end()) {
-    GlobalStructures().emplace_back(name, nullptr);
-    it = GlobalStructures().end() - 1;
+  if (it == structures.end()) {
+    structures.push_back({name, instance, nullptr});
+    try {
+      structures.back().owner = HoldOwnerOf(*instance, nullptr);
+    } catch (...) {
+      structures.pop_back();
+      throw;
+    }
+    return;
   }
-  Hold(it->second, instance);
+  if (it->instance == instance) return;
+  VQ_Containable* const old = it->owner;
+  it->owner = HoldOwnerOf(*instance, nullptr);
+  it->instance = instance;
+  // Last: what goes may remove or register names in its destructor.
+  old->Release();
 }
 
 void VQ_GlobalStructureRefBase::RemoveGlobalStructure(const char* name) {
   if (name == nullptr) return;
   auto it = FindEntry(name);
   if (it == GlobalStructures().end()) return;
-  VQ_ModelType* instance = it->second;
+  VQ_Containable* const owner = it->owner;
   GlobalStructures().erase(it);
-  instance->Release();
+  owner->Release();
 }
 
 VQ_ModelType* VQ_GlobalStructureRefBase::FindGlobalStructure(const char* name) {
   if (name == nullptr) return nullptr;
   auto it = FindEntry(name);
-  return it == GlobalStructures().end() ? nullptr : it->second;
+  return it == GlobalStructures().end() ? nullptr : it->instance;
 }

@@ -1251,6 +1251,33 @@ TEST(ReferenceShapes, EachDistributionIsDrivenAsAPlainOne) {
   }
 }
 
+// Types that make what they use: a hook that links the reference R, which
+// the host linked, to an instance of its own making in one pass lets go of
+// the instance the run listed, which the run drives on to the report (under
+// its type's name, once no reference names it); the next run lists the new
+// one. A type that publishes its member S by name, which its reference
+// reads in its counting pass, and withdraws it in its destructor, is held
+// by the name to the end.
+TEST(OwnInstances, WhatTheRunUsesLivesUntilTheReportIsWritten) {
+  const std::string relinked = "equations: 2\n  group 1: 1\n  group 2: 1\nVQ_Eqn1 [group 1] - ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;
+  } cases[] = {
+      {{"relinkinassignments"}, relinked + "R.X 7\nVQ_Eqn1 [group 2] Y\nframe calls:\n"},
+      {{"relinkincount"}, relinked + "MADE.X 7\nVQ_Eqn1 [group 2] Y\nframe calls:\n"},
+      {{"relinkinemission"}, relinked + "MADE.X 7\nVQ_Eqn1 [group 2] Y\nframe calls:\n"},
+      {{"publisher", "--set", "GREF=SHARED"}, "\n  GREF = \"SHARED\"\nequations: 0\nframe calls:\n"},
+  };
+  for (Case& c : cases) {
+    c.args.insert(c.args.begin() + 1, {"--library", BRANTEL_FAULTY_LIBRARY});
+    const Result r = RunHost(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.args[0];
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,108 @@
+// Types that make what they use: three link their reference R, which the
+// host links first, to an instance of their own making in a hook of one
+// pass each, letting go of the instance linked before; one publishes its
+// member structure by name in its assignments and withdraws it in its
+// destructor.
+#include <stdexcept>
+
+#include "vq_module_frame.h"
+
+// One equation, X = 7.
+class VQ_MADE : public VQ_GeneratedLevel<VQ_MADE, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model MADE\tV8.4"; }
+  explicit VQ_MADE(bool bConstruct = true) {
+    if (bConstruct) Construct();
+  }
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    Register(X, "X");
+  }
+  int CountOwnEquations(int& count) {
+    SetGroupLimits(m_GroupBase + 1);
+    ++count;
+    AddNonZero(X);
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    AddEquation("VQ_Eqn1", counter, m_GroupBase + 1);
+    VQ_ModelExtensions& stream = *this;
+    stream.AddOp(EOp_Subtract, counter - 1);
+    stream.AddTerm(X, p, q, counter - 1);
+    stream.AddTerm(7, counter - 1);
+  }
+  VQ_REALVARIABLE X;
+};
+BRANTEL_EXPORT_TYPE(MADE)
+
+enum class Pass { Assignments, Counting, Emission };
+
+// Relinks R in kPass; its own equation is Y.
+template <class Self, Pass kPass>
+class Relinking : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
+ public:
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    this->Register(Y, "Y");
+    this->Register(R, "R");
+  }
+  void Relink(Pass pass) {
+    if (pass != kPass) return;
+    VQ_ModelType* fresh = MADEFactory();
+    R.Link(fresh);
+    fresh->Release();
+  }
+  void AssignDefaults(int, int) { Relink(Pass::Assignments); }
+  int CountOwnEquations(int& count) {
+    Relink(Pass::Counting);
+    this->SetGroupLimits(this->m_GroupBase + 1);
+    ++count;
+    this->AddNonZero(Y);
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    Relink(Pass::Emission);
+    this->AddEquation("VQ_Eqn1", counter, this->m_GroupBase + 1);
+    VQ_ModelExtensions& stream = *this;
+    stream.AddTerm(Y, p, q, counter - 1);
+  }
+  VQ_REALVARIABLE Y;
+  VQ_External<VQ_MADE> R;
+};
+
+#define RELINKING_TYPE(NAME, PASS)                                          \
+  class VQ_##NAME : public Relinking<VQ_##NAME, PASS> {                     \
+   public:                                                                  \
+    static const char* VQ_ContainerId() { return "Model " #NAME "\tV8.4"; } \
+    explicit VQ_##NAME(bool bConstruct = true) {                            \
+      if (bConstruct) Construct();                                          \
+    }                                                                       \
+  };                                                                        \
+  BRANTEL_EXPORT_TYPE(NAME)
+
+RELINKING_TYPE(RELINKINASSIGNMENTS, Pass::Assignments)
+RELINKING_TYPE(RELINKINCOUNT, Pass::Counting)
+RELINKING_TYPE(RELINKINEMISSION, Pass::Emission)
+
+// Publishes S as SHARED, which its reference GREF names.
+class VQ_PUBLISHER : public VQ_GeneratedLevel<VQ_PUBLISHER, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model PUBLISHER\tV8.4"; }
+  explicit VQ_PUBLISHER(bool bConstruct = true) {
+    if (bConstruct) Construct();
+  }
+  ~VQ_PUBLISHER() override { VQ_GlobalStructureRefBase::RemoveGlobalStructure("SHARED"); }
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    Register(S, "S");
+    Register(GREF, "GREF");
+  }
+  void AssignDefaults(int, int) { VQ_GlobalStructureRefBase::AddGlobalStructure("SHARED", &S); }
+  int CountOwnEquations(int&) {
+    if (&*GREF != &S) throw std::logic_error("GREF does not name S");
+    return 0;
+  }
+  VQ_GENERICSTRUCTURE S;
+  VQ_GLOBALSTRUCTUREREFNAME<VQ_GENERICSTRUCTURE> GREF;
+};
+BRANTEL_EXPORT_TYPE(PUBLISHER)
