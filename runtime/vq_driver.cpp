@@ -53,7 +53,20 @@ namespace {
 // values in its assignments.
 class DriveOrder {
  public:
-  explicit DriveOrder(VQ_ModelType& root) : m_Root(root) { Place(root); }
+  explicit DriveOrder(VQ_ModelType& root) : m_Root(root) {
+    // Each instance waits on a stack of its own, as a chain of references
+    // may be deeper than the program's, until those it refers to are placed.
+    Enter(root);
+    while (!m_Waiting.empty()) {
+      Waiting& waiting = m_Waiting.back();
+      if (waiting.next < waiting.referred.size()) {
+        Enter(*waiting.referred[waiting.next++]);
+        continue;
+      }
+      m_Order.insert(m_Order.end(), waiting.models.begin(), waiting.models.end());
+      m_Waiting.pop_back();
+    }
+  }
   std::vector<VQ_ModelType*> Take() { return std::move(m_Order); }
 
  private:
@@ -64,14 +77,19 @@ class DriveOrder {
     return *top;
   }
 
-  void Place(VQ_Containable& top) {
-    // Marked on entry, so that a cycle of references ends where it closes.
-    if (!m_Placed.insert(&top).second) return;
+  // A top-level instance whose models wait for those it refers to.
+  struct Waiting {
     std::vector<VQ_ModelType*> models;
     std::vector<VQ_Containable*> referred;
-    Walk(top, top, models, referred);
-    for (VQ_Containable* other : referred) Place(*other);
-    m_Order.insert(m_Order.end(), models.begin(), models.end());
+    size_t next = 0;  // the first of `referred` not entered yet
+  };
+
+  void Enter(VQ_Containable& top) {
+    // Marked on entry, so that a cycle of references ends where it closes.
+    if (!m_Placed.insert(&top).second) return;
+    Waiting waiting;
+    Walk(top, top, waiting.models, waiting.referred);
+    m_Waiting.push_back(std::move(waiting));
   }
 
   // The objects of `top`, in the order Reachable has them; the walk stops
@@ -99,6 +117,7 @@ class DriveOrder {
   std::vector<VQ_ModelType*> m_Order;
   std::unordered_set<const void*> m_Placed, m_Seen;
   std::vector<VQ_Containable*> m_Children;  // one stack for every level of the walk
+  std::vector<Waiting> m_Waiting;
 };
 }  // namespace
 

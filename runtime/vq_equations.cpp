@@ -262,6 +262,21 @@ bool ContainerState::InReadOnlyImage(const char* at, size_t bytes) {
 }
 #endif
 
+void ContainerState::Judge(RecentName& recent) {
+  const size_t bytes = std::strlen(recent.text) + 1;
+  // Within a page of the smallest size, so that SameBytes reads where a
+  // module is mapped whichever module is mapped there.
+  constexpr size_t kPage = 4096;
+  const size_t offset = reinterpret_cast<std::uintptr_t>(recent.key) % kPage;
+  if (bytes < 4 || bytes > 16 || offset + bytes > kPage || !InReadOnlyImage(recent.key, bytes)) return;
+  const size_t word = bytes >= 8 ? 8 : 4;
+  recent.head = recent.tail = 0;
+  std::memcpy(&recent.head, recent.text, word);
+  std::memcpy(&recent.tail, recent.text + bytes - word, word);
+  recent.bytes = static_cast<uint8_t>(bytes);
+  recent.fixed = true;
+}
+
 uint32_t ContainerState::InternNameText(const char* name) {
   const auto found = nameIds.find(std::string_view(name));
   if (found != nameIds.end()) return found->second;

@@ -359,10 +359,10 @@ struct KYV_API ContainerState {
     index = recent.index;
     if (recent.key != name) return false;
     if (recent.fixed) [[likely]]
-      return true;
+      return SameBytes(name, recent);
     if (std::strcmp(name, recent.text) != 0) return false;
     if (++recent.hits == kHitsBeforeJudged) [[unlikely]]
-      recent.fixed = InReadOnlyImage(name, std::strlen(name) + 1);
+      Judge(recent);
     return true;
   }
   // By text only: for names that do not outlive their equation object.
@@ -394,18 +394,38 @@ struct KYV_API ContainerState {
   // compares the text there with the entry's, by strcmp (the C library's
   // takes a short name a word or more at a time), until the entry has been
   // hit often enough to ask the loader, once, whether the name lies in a
-  // module's read-only segment, as a literal does: there it cannot change.
-  // Names met once or twice (a heap string each) never pay for the asking.
+  // module's read-only segment, as a literal does. There the text is
+  // compared by two loads, no call: it stays while its module does, but a
+  // module unloaded and another loaded in its place, even within one pass,
+  // may hold another text there. Names met once or twice (a heap string
+  // each) never pay for the asking.
   struct RecentName {
     const char* key = nullptr;
     const char* text = nullptr;  // the entry's own copy
     uint32_t index = 0;
     uint32_t hits = 0;
-    // Read-only: the address tells the text, while its module is loaded
-    // (a name from a module unloaded since would be freed memory anyway).
-    bool fixed = false;
+    bool fixed = false;  // compared by SameBytes
+    uint8_t bytes = 0;  // the text's, its end included, where fixed
+    uint64_t head = 0, tail = 0;  // its first and last eight (four where shorter)
   };
   static constexpr uint32_t kHitsBeforeJudged = 16;
+  // Whether the text at `name` is a fixed entry's: its bytes, two loads that
+  // overlap where the text is short, read where the entry's lay and no
+  // further, within one page of a module's image. Unchecked by the address
+  // sanitizer: a text loaded there since may end before the entry's did.
+  [[gnu::no_sanitize_address]] static bool SameBytes(const char* name, const RecentName& recent) {
+    typedef std::uint64_t Word __attribute__((aligned(1), may_alias));
+    typedef std::uint32_t HalfWord __attribute__((aligned(1), may_alias));
+    const char* last = name + recent.bytes;
+    if (recent.bytes >= sizeof(Word))
+      return *reinterpret_cast<const Word*>(name) == recent.head &&
+             *reinterpret_cast<const Word*>(last - sizeof(Word)) == recent.tail;
+    return *reinterpret_cast<const HalfWord*>(name) == recent.head &&
+           *reinterpret_cast<const HalfWord*>(last - sizeof(HalfWord)) == recent.tail;
+  }
+  // Fixes an entry hit often enough whose text SameBytes can compare: one
+  // of 3 to 15 characters, lying in a module's read-only segment.
+  static void Judge(RecentName& recent);
   // Whether the `bytes` bytes at `at` lie in a segment a loaded module maps
   // without write access; false where that cannot be told.
   static bool InReadOnlyImage(const char* at, size_t bytes);

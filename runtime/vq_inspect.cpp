@@ -18,6 +18,7 @@
 #include "vq_links.h"
 #include "vq_matrix.h"
 #include "vq_multiport.h"
+#include "vq_path_steps.h"
 
 namespace vq_rt {
 
@@ -63,15 +64,6 @@ void AppendChildren(VQ_Containable& object, std::vector<VQ_Containable*>& out, b
 }
 
 namespace {
-
-void Walk(VQ_Containable& object, std::vector<VQ_Containable*>& order, std::unordered_set<const void*>& seen,
-          bool leaves) {
-  if (!seen.insert(&object).second) return;
-  order.push_back(&object);
-  std::vector<VQ_Containable*> children;
-  AppendChildren(object, children, leaves);
-  for (VQ_Containable* child : children) Walk(*child, order, seen, leaves);
-}
 
 bool IsInternalIndexSet(const VQ_Containable& object) {
   const char* name = object.Name();
@@ -270,11 +262,23 @@ PathNamer::PathNamer(VQ_Container& root) : m_Root(&root) {
     if (reference == nullptr) continue;
     VQ_Containable* linked = reference->LinkedIfAny();
     if (linked == nullptr || linked->GetRole() != VQ_Containable::Role::Free || linked->LeftElementAbove() != nullptr ||
-        linked == m_Root)
+        linked == m_Root || m_Linked.find(linked) != m_Linked.end())
       continue;
-    bool known = false;
-    for (const auto& entry : m_Linked) known = known || entry.first == linked;
-    if (!known) m_Linked.emplace_back(linked, Path(*reference));
+    PathSteps steps;
+    const VQ_Containable* top = steps.Climb(reference);
+    Linked entry{nullptr, std::string(), 0};
+    if (top == m_Root) {
+      steps.Append(entry.rest, false);
+    } else if (const auto above = m_Linked.find(top); above != m_Linked.end()) {
+      entry.above = top;
+      entry.length = above->second.length;
+      steps.Append(entry.rest, entry.length != 0);
+    } else {
+      entry.rest = top->DisplayName();
+      steps.Append(entry.rest, !entry.rest.empty());
+    }
+    entry.length += entry.rest.size();
+    m_Linked.emplace(linked, std::move(entry));
   }
 }
 
@@ -288,38 +292,41 @@ std::string PathNamer::Path(const VQ_Containable& object) const {
 }
 
 void PathNamer::AppendPath(const VQ_Containable& object, std::string& out) const {
-  switch (object.GetRole()) {
-    case VQ_Containable::Role::Property:
-    case VQ_Containable::Role::Part: {
-      const size_t start = out.size();
-      AppendPath(*object.Parent(), out);
-      if (out.size() != start) out += '.';
-      out += object.Name();
-      return;
-    }
-    case VQ_Containable::Role::Element:
-      AppendPath(*object.Parent(), out);
-      out += object.Name();
-      return;
-    case VQ_Containable::Role::Linked:
-      AppendPath(*object.Parent(), out);
-      return;
-    case VQ_Containable::Role::Free:
-      break;
+  const size_t start = out.size();
+  PathSteps steps;
+  const VQ_Containable* top = steps.Climb(&object);
+  if (top != m_Root) {
+    if (const auto linked = m_Linked.find(top); linked != m_Linked.end()) AppendLinked(linked->second, out);
+    else out += top->DisplayName();
   }
-  if (&object == m_Root) return;
-  for (const auto& entry : m_Linked)
-    if (entry.first == &object) {
-      out += entry.second;
-      return;
-    }
-  out += object.DisplayName();
+  steps.Append(out, out.size() != start);
+}
+
+// The rests from the last up, each before the one below it.
+void PathNamer::AppendLinked(const Linked& linked, std::string& out) const {
+  size_t at = out.size() + linked.length;
+  out.resize(at);
+  for (const Linked* entry = &linked;; entry = &m_Linked.find(entry->above)->second) {
+    at -= entry->rest.size();
+    out.replace(at, entry->rest.size(), entry->rest);
+    if (entry->above == nullptr) break;
+  }
 }
 
 std::vector<VQ_Containable*> Reachable(VQ_Container& root, bool leaves) {
-  std::vector<VQ_Containable*> order;
+  // Depth first, each object's children in their order: a stack of its
+  // own, as a chain of references may be deeper than the program's.
+  std::vector<VQ_Containable*> order, pending{&root}, children;
   std::unordered_set<const void*> seen;
-  Walk(root, order, seen, leaves);
+  while (!pending.empty()) {
+    VQ_Containable* object = pending.back();
+    pending.pop_back();
+    if (!seen.insert(object).second) continue;
+    order.push_back(object);
+    children.clear();
+    AppendChildren(*object, children, leaves);
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
   return order;
 }
 

@@ -2,6 +2,7 @@
 // What the host and tests ask of a model tree: property paths, values as
 // text, user values from text.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vq_container.h"
@@ -20,9 +21,19 @@ class KYV_API PathNamer {
   void AppendPath(const VQ_Containable& object, std::string& out) const;
 
  private:
+  // An instance reached from the root through an external reference is
+  // named by the reference's path: kept as the instance that path goes on
+  // from (null where it starts at the root, or is all here) and the rest,
+  // so that a chain of references keeps a step of each, not each path.
+  struct Linked {
+    const VQ_Containable* above;
+    std::string rest;
+    size_t length;  // of the whole path
+  };
+  void AppendLinked(const Linked& linked, std::string& out) const;
+
   VQ_Container* m_Root;
-  // Instances reached from the root through external references.
-  std::vector<std::pair<const VQ_Containable*, std::string>> m_Linked;
+  std::unordered_map<const VQ_Containable*, Linked> m_Linked;
 };
 
 // Every object reachable from the root, in registration order, each after

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "vq_error.h"
 #include "vq_matrix.h"
@@ -44,6 +46,37 @@ bool vq_rt::LiesIn(const VQ_Containable& object, const VQ_Containable* owner) {
     if (at == owner) return true;
   return false;
 }
+
+namespace {
+
+// What references let go of while another lets go of what it held (an
+// instance whose own references go with it) waits here, so that a chain of
+// references is released one instance after another, not each inside the
+// one before: a chain may be deeper than the stack.
+thread_local std::vector<VQ_Containable*>* t_LetGo = nullptr;
+
+void LetGo(VQ_Containable* owner) noexcept {
+  if (t_LetGo != nullptr) {
+    try {
+      t_LetGo->push_back(owner);
+      return;
+    } catch (const std::bad_alloc&) {
+      // Released here, inside the one before, as it would be without the list.
+    }
+  }
+  std::vector<VQ_Containable*>* const outer = t_LetGo;
+  std::vector<VQ_Containable*> waiting;
+  t_LetGo = &waiting;
+  owner->Release();
+  while (!waiting.empty()) {
+    VQ_Containable* next = waiting.back();
+    waiting.pop_back();
+    next->Release();
+  }
+  t_LetGo = outer;
+}
+
+}  // namespace
 
 VQ_ExternalBase::VQ_ExternalBase(VQ_Containable*) {}
 VQ_ExternalBase::VQ_ExternalBase(const VQ_ExternalBase& other) : VQ_Containable(other) { Link(other.m_Linked); }
@@ -104,7 +137,7 @@ void VQ_ExternalBase::Link(VQ_Containable* instance) {
   m_HoldsOwner = holds;
   if (held) {
     if (oldOwner == old && old->NamedAfter() == this) old->NameAfter(nullptr);
-    oldOwner->Release();
+    LetGo(oldOwner);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "vq_container.h"
 #include "vq_error.h"
 #include "vq_memory.h"
+#include "vq_path_steps.h"
 #include "vq_recorder.h"
 
 std::string vq_rt::SignatureName(const char* signature) {
@@ -296,30 +297,90 @@ void VQ_Containable::HostPortType(int type) {
   if (vq_rt::Recorder::Enabled(vq_rt::EventKind::HostPortType)) vq_rt::RecordCall(vq_rt::EventKind::HostPortType, this).Name(m_Name.c_str()).Numbers(type);
 }
 
-std::string VQ_Containable::DisplayName() const { return PathName(true); }
-
-std::string VQ_Containable::PathName(bool nameTopLevel) const {
-  switch (GetRole()) {
-    case Role::Property:
-    case Role::Part: {
-      const std::string owner = Parent()->PathName(nameTopLevel);
-      return owner.empty() ? std::string(m_Name.c_str()) : owner + "." + m_Name.c_str();
-    }
-    case Role::Element:
-      return Parent()->PathName(nameTopLevel) + m_Name.c_str();
-    case Role::Linked:
-      return Parent()->PathName(nameTopLevel);
-    case Role::Free:
+std::string VQ_Containable::DisplayName() const {
+  // A free object is named after its reference, where it has one, and that
+  // one after its own: the names climb from one free object to the next.
+  // Where they come round (Brent's walk over the free objects tells, once
+  // for the whole name), the name stops at the first.
+  vq_rt::PathSteps steps;
+  const VQ_Containable* const first = steps.Climb(this);
+  const size_t firstSteps = steps.Size();
+  const VQ_Containable* top = first;
+  const VQ_Containable* mark = first;
+  size_t power = 1, sinceMark = 0;
+  bool after = false;  // named after a reference
+  for (const VQ_Containable* reference = nullptr;
+       top->GetRole() == Role::Free && (reference = top->NamedAfter()) != nullptr;) {
+    top = steps.Climb(reference);
+    if (top == mark) {
+      top = first;
+      steps.Truncate(firstSteps);
+      after = false;
       break;
+    }
+    after = true;
+    if (++sinceMark == power) {
+      mark = top;
+      power *= 2;
+      sinceMark = 0;
+    }
   }
-  if (const VQ_Containable* reference = NamedAfter(); reference != nullptr && !NamingGoesRound())
-    return reference->PathName(false);
-  // An element that left keeps the path it had where no holder names it.
-  if (const char* name = LeftArrayName(); name != nullptr && *name != '\0') return name;
-  if (!nameTopLevel) return "";
-  if (auto* container = dynamic_cast<const VQ_Container*>(this))
-    return vq_rt::SignatureName(container->VQ_DefaultDESCRIPTION());
-  return std::string(m_Name.empty() ? "(unnamed)" : m_Name.c_str());
+  std::string path;
+  // An element that left keeps the path it had where no holder names it;
+  // below a reference, an instance adds nothing of its own.
+  if (const char* left = top->LeftArrayName(); left != nullptr && *left != '\0') {
+    path = left;
+  } else if (!after) {
+    auto* container = dynamic_cast<const VQ_Container*>(top);
+    path = container != nullptr ? vq_rt::SignatureName(container->VQ_DefaultDESCRIPTION())
+           : top->m_Name.empty() ? "(unnamed)"
+                                 : top->m_Name.c_str();
+  }
+  steps.Append(path, !path.empty());
+  return path;
+}
+
+// ---------------------------------------------------------------------------
+
+void vq_rt::PathSteps::Push(const VQ_Containable* step) {
+  if (m_Size < kInPlace) m_InPlace[m_Size] = step;
+  else m_More.push_back(step);
+  ++m_Size;
+}
+
+void vq_rt::PathSteps::Truncate(size_t size) {
+  if (size >= m_Size) return;
+  m_Size = size;
+  m_More.resize(size > kInPlace ? size - kInPlace : 0);
+}
+
+const VQ_Containable* vq_rt::PathSteps::Climb(const VQ_Containable* object) {
+  // Brent's walk: a mark left at every power of two is met where the owners
+  // go round.
+  const VQ_Containable* mark = object;
+  size_t power = 1, sinceMark = 0;
+  while (true) {
+    const VQ_Containable::Role role = object->GetRole();
+    const VQ_Containable* owner = object->Parent();
+    if (role == VQ_Containable::Role::Free || owner == nullptr) return object;
+    if (role != VQ_Containable::Role::Linked) Push(object);
+    object = owner;
+    if (object == mark) return object;
+    if (++sinceMark == power) {
+      mark = object;
+      power *= 2;
+      sinceMark = 0;
+    }
+  }
+}
+
+void vq_rt::PathSteps::Append(std::string& out, bool above) const {
+  const size_t start = out.size();
+  for (size_t k = m_Size; k-- > 0;) {
+    const VQ_Containable& step = *At(k);
+    if (step.GetRole() != VQ_Containable::Role::Element && (above || out.size() != start)) out += '.';
+    out += step.Name();
+  }
 }
 
 namespace {
@@ -346,8 +407,6 @@ bool NamesGoRound(const VQ_Containable* start, const VQ_Containable* stop) {
   return false;
 }
 }  // namespace
-
-bool VQ_Containable::NamingGoesRound() const { return NamesGoRound(NamedAfter(), this); }
 
 // A reference below this instance cannot name it: the names would go round.
 void VQ_Containable::NameAfter(const VQ_Containable* reference) {
@@ -414,23 +473,15 @@ void VQ_Containable::LeaveArray(const char* name, const char* why) noexcept {
 }
 
 namespace {
-// The path of an object below `top`, as it continues top's own.
-std::string PathBelow(const VQ_Containable& object, const VQ_Containable& top) {
-  if (&object == &top || object.Parent() == nullptr) return "";
-  const std::string above = PathBelow(*object.Parent(), top);
-  switch (object.GetRole()) {
-    case VQ_Containable::Role::Property:
-    case VQ_Containable::Role::Part: return above + "." + object.Name();
-    case VQ_Containable::Role::Element: return above + object.Name();
-    default: return above;
-  }
-}
-
 // An object in the element that left, `left`, by the path it had, and why.
 std::string NoLongerPartOfTheModel(const VQ_Containable& object, const VQ_Containable& left) {
   const char* name = left.LeftArrayName();
   if (name == nullptr || *name == '\0') return "an element that is no longer part of the model";
-  std::string text = name + PathBelow(object, left) + ", which is no longer part of the model";
+  std::string text = name;
+  vq_rt::PathSteps below;
+  below.Climb(&object);  // up to `left`, the top of its owners
+  below.Append(text, true);
+  text += ", which is no longer part of the model";
   if (const char* why = left.LeftArrayReason(); why != nullptr && *why != '\0') text += std::string(": ") + why;
   return text;
 }

@@ -226,12 +226,6 @@ class KYV_API VQ_Containable : public VQ_Update {
   void SetKindBit(unsigned bit, bool on) { SetBit(kKindShift + static_cast<int>(bit), on); }
 
  private:
-  // The path, with an unnamed top-level instance giving its type name or,
-  // below a reference, nothing.
-  std::string PathName(bool nameTopLevel) const;
-  // Whether naming this free object after its reference would come back to
-  // it, or to another object on the way, without end.
-  bool NamingGoesRound() const;
   Rare* LookUpRare() const;
   struct RareTable;
 

@@ -3,6 +3,10 @@
 // what a hook throws under the hook's own name.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#endif
+
 #include <cstring>
 #include <span>
 #include <stdexcept>
@@ -23,6 +27,28 @@ struct NullWhat : std::exception {
 
 namespace {
 
+// Equations X - k = 0 in a type's first group: counted all alike, and
+// emitted one at a time under the name given.
+struct EquationsOnX {
+  VQ_ModelType& model;
+  VQ_ModelExtensions& stream;
+  VQ_VarParam& x;
+  int group;
+  void Count(size_t equations, int& count) const {
+    for (size_t n = 0; n < equations; ++n) {
+      model.SetGroupLimits(group);
+      ++count;
+      model.AddNonZero(x);
+    }
+  }
+  void Emit(const char* name, int k, int& counter, int*& p, int*& q) const {
+    model.AddEquation(name, counter, group);
+    stream.AddOp(EOp_Subtract, counter - 1);
+    stream.AddTerm(x, p, q, counter - 1);
+    stream.AddTerm(k, counter - 1);
+  }
+};
+
 // X = k for k = 0 up to kNames - 1, twice each, every equation named
 // "BALANCE_k" from one string rewritten in place, then once more each from
 // the last down: more names than one byte numbers.
@@ -40,23 +66,16 @@ class VQ_BALANCES : public VQ_GeneratedLevel<VQ_BALANCES, VQ_GENERICMODEL> {
     for (int k = kNames - 1; k >= 0; --k) order.push_back(k);
     return order;
   }
+  EquationsOnX OnX() { return {*this, *this, X, m_GroupBase + 1}; }
   int CountOwnEquations(int& count) {
-    for (size_t n = 0; n < Order().size(); ++n) {
-      SetGroupLimits(m_GroupBase + 1);
-      ++count;
-      AddNonZero(X);
-    }
+    OnX().Count(Order().size(), count);
     return 0;
   }
   void EmitOwnEquations(int& counter, int*& p, int*& q) {
-    VQ_ModelExtensions& stream = *this;
     std::string name;
     for (int k : Order()) {
       name = "BALANCE_" + std::to_string(k);
-      AddEquation(name.c_str(), counter, m_GroupBase + 1);
-      stream.AddOp(EOp_Subtract, counter - 1);
-      stream.AddTerm(X, p, q, counter - 1);
-      stream.AddTerm(k, counter - 1);
+      OnX().Emit(name.c_str(), k, counter, p, q);
     }
   }
   VQ_REALVARIABLE X;
@@ -76,6 +95,69 @@ TEST(HookCalls, EquationsNamedFromOneReusedStringKeepTheirOwnNames) {
   }
   EXPECT_EQ(state.names.size(), static_cast<size_t>(VQ_BALANCES::kNames));
 }
+
+#if !defined(_WIN32)
+// X = k for k = 0 up to kEach - 1, twice, the equations named from the two
+// literals of a module loaded for them and unloaded after: a name of 4
+// characters, and one of 15. Then as many again from another module loaded
+// next.
+class VQ_MODULENAMES : public VQ_GeneratedLevel<VQ_MODULENAMES, VQ_GENERICMODEL> {
+ public:
+  // More than a name is met at one address before the address is judged.
+  static constexpr int kEach = 20;
+  static constexpr int kEquations = 2 * 2 * kEach;
+  static const char* VQ_ContainerId() { return "Model MODULENAMES\tV8.4"; }
+  VQ_MODULENAMES() {
+    VQ_GENERICMODEL::Construct();
+    Register(X, "X");
+  }
+  EquationsOnX OnX() { return {*this, *this, X, m_GroupBase + 1}; }
+  int CountOwnEquations(int& count) {
+    OnX().Count(kEquations, count);
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    literals.clear();
+    for (const char* path : {NAME_MODULE_A, NAME_MODULE_B}) {
+      void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+      if (module == nullptr) throw std::runtime_error(dlerror());
+      const auto name = reinterpret_cast<const char* (*)(int)>(dlsym(module, "EquationName"));
+      if (name == nullptr) throw std::runtime_error(dlerror());
+      for (int which : {0, 1}) {
+        literals.push_back(name(which));
+        for (int k = 0; k < kEach; ++k) OnX().Emit(name(which), k, counter, p, q);
+      }
+      dlclose(module);
+    }
+  }
+  VQ_REALVARIABLE X;
+  std::vector<const void*> literals;  // where each module's two lay
+};
+
+// Within one pass, a module whose literals named equations is unloaded and
+// another is loaded where it lay: its literals, at the same addresses, name
+// the equations after it by their own text.
+TEST(HookCalls, AModuleLoadedWhereAnotherWasUnloadedNamesByItsOwnText) {
+  VQ_MODULENAMES model;
+  vq_rt::Driver driver(model);
+  driver.Run();
+  ASSERT_EQ(model.literals.size(), 4u);
+  if (model.literals[0] != model.literals[2] || model.literals[1] != model.literals[3])
+    GTEST_SKIP() << "the second module was not loaded where the first lay";
+  const vq_rt::ContainerState& state = model.State();
+  ASSERT_EQ(state.emitted.size(), static_cast<size_t>(VQ_MODULENAMES::kEquations));
+  const char* const expected[] = {"EqnA", "EQN_OF_MODULE_A", "EqnB", "EQN_OF_MODULE_B"};
+  int n = 0;
+  for (const vq_rt::EmittedEquation e : state.emitted) {
+    EXPECT_STREQ(state.EquationName(e), expected[n / VQ_MODULENAMES::kEach]) << "equation " << n;
+    ++n;
+  }
+  // Each literal was met often enough to be known by its address at last,
+  // as the first module's were before.
+  for (const void* literal : model.literals)
+    EXPECT_TRUE(state.recentNames[vq_rt::ContainerState::RecentNameSlot(static_cast<const char*>(literal))].fixed);
+}
+#endif
 
 // Throws `thrown` from the hook named `hook`, and nothing from the others.
 // U over {0} gives ElementsMadeBy its call once a value lies on U(5).
