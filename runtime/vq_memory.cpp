@@ -179,7 +179,9 @@ std::size_t g_spareSlabCount = 0;
 // records costs memory once touched, read or written alike: so they are
 // written as blocks come back, not as they are handed out, and read only in
 // a slab with a free since the seal. A grid made, its equations emitted and
-// read touches none; giving back its millions of blocks, a bit each.
+// read touches none; giving back its millions of blocks, a bit each. The
+// epochs are mapped for a slab as it first takes a block again, so a slab
+// whose blocks were only handed out costs no address space for them either.
 //
 // The records go by the slab's index in the range, so they outlive a slab
 // given back; a slab made at an index is born in the epoch then current,
@@ -189,8 +191,7 @@ std::size_t g_spareSlabCount = 0;
 // free of it, never find a live variable gone.
 std::atomic<std::uint64_t> g_freeEpoch{0};
 constexpr std::size_t kMostBlocks = kSlabBytes / kSmallestBlock;
-constexpr std::size_t kFreeBitBytes = kMostBlocks / 8;
-constexpr std::size_t kRecordBytes = kFreeBitBytes + kMostBlocks * sizeof(std::uint32_t);
+constexpr std::size_t kGivenBackBytes = kMostBlocks / 8;
 struct BlockRecords {
   std::uint64_t born = 0;
   std::uint64_t lastFree = 0;  // 0 for a slab none of whose blocks came back yet
@@ -198,7 +199,8 @@ struct BlockRecords {
   // exact for every offset in a slab (kSlabBits + 8 bits < 32).
   std::uint64_t reciprocal = 0;
   std::uint64_t* givenBack = nullptr;  // mapped with the first slab at the index, kept for good
-  std::uint32_t* freedBefore = nullptr;  // after the bits, in the same mapping
+  std::uint32_t* freedBefore = nullptr;  // null for a slab that took no block again
+  std::size_t freedBeforeBytes = 0;
 };
 static_assert(kSlabBits + 8 < 32 && kLargestPooled <= 256, "a block's number by its reciprocal is exact");
 BlockRecords g_blockRecords[kArenaSlabs];
@@ -263,18 +265,27 @@ void ReserveGrowingArena() {
   g_arenaGrows = true;
 }
 
-// Under g_poolLock: the records of the slabs at `index`, mapped with the
-// first of them, where a refusal only keeps the slab from being made, so
-// that giving a block back writes to a mapping that is there. A page of
-// them costs memory once touched.
-bool MapBlockRecords(std::size_t index) {
+void* MapRecords(std::size_t bytes) {
+  void* range = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return range == MAP_FAILED ? nullptr : range;
+}
+
+// Under g_poolLock: the bits of the slabs at `index`, mapped with the first
+// of them, where a refusal only keeps the slab from being made, so that
+// giving a block back writes to a mapping that is there.
+bool MapGivenBack(std::size_t index) {
   BlockRecords& records = g_blockRecords[index];
-  if (records.givenBack != nullptr) return true;
-  void* range = mmap(nullptr, kRecordBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (range == MAP_FAILED) return false;
-  records.givenBack = static_cast<std::uint64_t*>(range);
-  records.freedBefore = reinterpret_cast<std::uint32_t*>(static_cast<char*>(range) + kFreeBitBytes);
-  return true;
+  if (records.givenBack == nullptr) records.givenBack = static_cast<std::uint64_t*>(MapRecords(kGivenBackBytes));
+  return records.givenBack != nullptr;
+}
+
+// Under g_poolLock: the epochs of a slab of `blocks`, as it first takes a
+// block again; false where they cannot be had.
+bool MapFreedBefore(BlockRecords& records, std::size_t blocks) {
+  const std::size_t bytes = blocks * sizeof(std::uint32_t);
+  records.freedBefore = static_cast<std::uint32_t*>(MapRecords(bytes));
+  records.freedBeforeBytes = records.freedBefore != nullptr ? bytes : 0;
+  return records.freedBefore != nullptr;
 }
 
 // Under g_poolLock: the next slab of the range made usable, its memory
@@ -289,7 +300,7 @@ bool GrantNextSlab() {
     --g_growthRetryIn;
     return false;
   }
-  if (!MapBlockRecords(g_nextSlab)) {
+  if (!MapGivenBack(g_nextSlab)) {
     g_growthRetryIn = kRetryGrowthAfter;
     return false;
   }
@@ -335,6 +346,8 @@ void ReserveArena() {
   }
   if (g_arena == nullptr) g_arenaSlabs = 1;  // tried once; the ordinary heap serves
 }
+#else
+bool MapFreedBefore(BlockRecords&, std::size_t) { return false; }  // no slabs there
 #endif
 
 // Under g_poolLock: a slab's worth of the range made usable; null when the
@@ -363,7 +376,10 @@ char* SlabMemory(std::size_t& index) {
 void ReleaseSlabMemory(char* base, std::size_t index) {
 #if !defined(_WIN32)
   madvise(base, kSlabBytes, MADV_DONTNEED);
-  if (g_blockRecords[index].givenBack != nullptr) madvise(g_blockRecords[index].givenBack, kRecordBytes, MADV_DONTNEED);
+  BlockRecords& records = g_blockRecords[index];
+  if (records.givenBack != nullptr) madvise(records.givenBack, kGivenBackBytes, MADV_DONTNEED);
+  if (records.freedBefore != nullptr) munmap(records.freedBefore, records.freedBeforeBytes);
+  records.freedBefore = nullptr;
   g_spareSlabs[g_spareSlabCount++] = index;
 #else
   (void)base;
@@ -418,7 +434,7 @@ void* TakeBlock(std::size_t bytes) {
   }
   BlockRecords& records = g_blockRecords[slab->index];
   void* block;
-  if (slab->freeList != nullptr) {
+  if (slab->freeList != nullptr && (records.freedBefore != nullptr || MapFreedBefore(records, slab->capacity))) {
     block = slab->freeList;
     slab->freeList = *static_cast<void**>(block);
     const std::size_t number = BlockNumber(records, static_cast<std::size_t>(static_cast<char*>(block) - slab->base));
@@ -426,8 +442,10 @@ void* TakeBlock(std::size_t bytes) {
     std::memcpy(&freed, static_cast<char*>(block) + sizeof(void*), sizeof freed);
     records.freedBefore[number] = static_cast<std::uint32_t>(std::min<std::uint64_t>(freed - records.born, UINT32_MAX));
     records.givenBack[number / 64] &= ~(std::uint64_t{1} << (number % 64));
-  } else {
+  } else if (slab->handedOut < slab->capacity) {
     block = slab->base + slab->handedOut++ * std::size_t{slab->blockBytes};
+  } else {
+    return nullptr;  // no room for the epochs: the ordinary heap serves
   }
   ++slab->live;
   ++g_pooledAllocations;
@@ -670,7 +688,8 @@ void* ObjectAtColumn(int column, std::uint64_t sealedAt) {
       if (records.born > sealedAt || number >= slab->handedOut) return nullptr;
       if (records.lastFree > sealedAt) {
         const bool givenBack = (records.givenBack[number / 64] >> (number % 64) & 1) != 0;
-        if (givenBack || records.born + records.freedBefore[number] > sealedAt) return nullptr;
+        const std::uint64_t freedBefore = records.freedBefore != nullptr ? records.freedBefore[number] : 0;
+        if (givenBack || records.born + freedBefore > sealedAt) return nullptr;
       }
     }
     return g_slabArena.base + offset;

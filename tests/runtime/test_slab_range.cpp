@@ -159,5 +159,40 @@ TEST(SlabRange, BlocksHandedOutAndReadForASealCostNothingBeside) {
   EXPECT_LT(grown, 1024) << "kB for " << kBlocks << " blocks";
 }
 
+// Beside its own range, a slab made takes next to no address space: so a
+// limit on it a little above what a model holds is enough. A slab whose
+// blocks were only handed out keeps no records of them but a bit each.
+TEST(SlabRange, ASlabMadeTakesLittleAddressSpaceBesideItsOwn) {
+  rlimit limit{};
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA})
+    if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+      GTEST_SKIP() << "under a limit the range itself is reserved slab by slab";
+  void* first = vq_rt::AllocateObject(256);
+  const bool slabs = KeepsSlabs(first);
+  MyFree(first);
+  if (!slabs) GTEST_SKIP() << "this build keeps no slabs: small blocks come from the C library's heap";
+  // Blocks chained through themselves until 16 slabs were made past the
+  // ones given back before, which serve first.
+  constexpr std::uint64_t kSlab = std::uint64_t{1} << vq_rt::SlabArena::kSlabBits, kMade = 16;
+  const std::uint64_t madeBefore = vq_rt::g_slabArena.bytes.load();
+  const long before = StatusKilobytes("VmSize:");
+  ASSERT_GT(before, 0);
+  void* chain = nullptr;
+  for (long i = 0; i < (1L << 24) && vq_rt::g_slabArena.bytes.load() - madeBefore < kMade * kSlab; ++i) {
+    void* block = vq_rt::AllocateObject(256);
+    *static_cast<void**>(block) = chain;
+    chain = block;
+  }
+  const long grown = StatusKilobytes("VmSize:") - before;
+  const std::uint64_t made = (vq_rt::g_slabArena.bytes.load() - madeBefore) / kSlab;
+  while (chain != nullptr) {
+    void* next = *static_cast<void**>(chain);
+    MyFree(chain);
+    chain = next;
+  }
+  ASSERT_EQ(made, kMade);
+  EXPECT_LT(grown, static_cast<long>(kMade) * 64) << "kB for " << kMade << " slabs";
+}
+
 }  // namespace
 #endif
