@@ -339,14 +339,16 @@ PatternWindow::PatternWindow(VQ_ModelType& model, size_t entries) : m_Model(mode
   // A pass that does not reset the stream adds references after the last
   // seal; the checks during the pass read the stream unsealed.
   state.stream.Unseal();
+  m_OpenedIn = SealFreeEpoch();
 }
 
 // Every reference of the pass is in: from here a reader finds a variable
-// freed since gone. What it cannot tell is a variable freed during the pass
-// whose room was taken again before the pass ended.
+// freed since the pass began gone. A hook may have let go of one after its
+// equation referred to it, and something else taken its room before the
+// pass ended: the frees of the pass count too.
 PatternWindow::~PatternWindow() {
   ContainerState& state = m_Model.State();
-  state.stream.Seal();
+  state.stream.SealAsOf(m_OpenedIn);
   state.patternWindow = false;
   state.patternEnd = nullptr;
   Unreserve(m_Reserved, m_ReservedBytes);

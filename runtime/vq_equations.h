@@ -500,6 +500,7 @@ class KYV_API PatternWindow {
   int* m_Start;
   int* m_P;
   int* m_Q;
+  std::uint64_t m_OpenedIn = 0;  // the epoch of frees that ended as the pass began
 };
 
 }  // namespace vq_rt

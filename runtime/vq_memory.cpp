@@ -171,12 +171,17 @@ std::size_t g_spareSlabs[kArenaSlabs];
 std::size_t g_spareSlabCount = 0;
 
 // What a reader of a sealed stream needs to tell a variable freed since the
-// seal from whatever took its room after (ObjectAtColumn): a bit for each
-// block handed out, and for each block taken again from its slab's free
-// list, the epoch its occupant before was freed in. A free clears the bit
-// and writes the epoch into the block, beside the free list's link, where
-// taking the block again finds it: giving back a grid's millions of blocks
-// writes no more beside them than a bit each.
+// seal from whatever took its room after (ObjectAtColumn): for each slab,
+// the epoch of its last free; for each block given back, a bit; for each
+// block taken again from the free list, the epoch its occupant before was
+// freed in. A free sets the bit and writes its epoch into the block, beside
+// the free list's link, where taking the block again finds it. A page of
+// records costs memory once touched, read or written alike: so they are
+// written as blocks come back, not as they are handed out, and read only in
+// a slab with a free since the seal. A grid made, its equations emitted and
+// read touches none; giving back its millions of blocks, a bit each. The
+// epochs are mapped for a slab as it first takes a block again, so a slab
+// whose blocks were only handed out costs no address space for them either.
 //
 // The records go by the slab's index in the range, so they outlive a slab
 // given back; a slab made at an index is born in the epoch then current,
@@ -186,15 +191,16 @@ std::size_t g_spareSlabCount = 0;
 // free of it, never find a live variable gone.
 std::atomic<std::uint64_t> g_freeEpoch{0};
 constexpr std::size_t kMostBlocks = kSlabBytes / kSmallestBlock;
-constexpr std::size_t kLiveBytes = kMostBlocks / 8;
-constexpr std::size_t kRecordBytes = kLiveBytes + kMostBlocks * sizeof(std::uint32_t);
+constexpr std::size_t kGivenBackBytes = kMostBlocks / 8;
 struct BlockRecords {
   std::uint64_t born = 0;
+  std::uint64_t lastFree = 0;  // 0 for a slab none of whose blocks came back yet
   // ceil(2^32 / the block size): a block's number by a multiplication,
   // exact for every offset in a slab (kSlabBits + 8 bits < 32).
   std::uint64_t reciprocal = 0;
-  std::uint64_t* live = nullptr;  // mapped with the first slab at the index, kept for good
-  std::uint32_t* freedBefore = nullptr;  // after the bits, in the same mapping
+  std::uint64_t* givenBack = nullptr;  // mapped with the first slab at the index, kept for good
+  std::uint32_t* freedBefore = nullptr;  // null for a slab that took no block again
+  std::size_t freedBeforeBytes = 0;
 };
 static_assert(kSlabBits + 8 < 32 && kLargestPooled <= 256, "a block's number by its reciprocal is exact");
 BlockRecords g_blockRecords[kArenaSlabs];
@@ -259,18 +265,27 @@ void ReserveGrowingArena() {
   g_arenaGrows = true;
 }
 
-// Under g_poolLock: the records of the slabs at `index`, mapped with the
-// first of them, where a refusal only keeps the slab from being made, so
-// that giving a block back writes to a mapping that is there. A page of
-// them costs memory once written.
-bool MapBlockRecords(std::size_t index) {
+void* MapRecords(std::size_t bytes) {
+  void* range = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return range == MAP_FAILED ? nullptr : range;
+}
+
+// Under g_poolLock: the bits of the slabs at `index`, mapped with the first
+// of them, where a refusal only keeps the slab from being made, so that
+// giving a block back writes to a mapping that is there.
+bool MapGivenBack(std::size_t index) {
   BlockRecords& records = g_blockRecords[index];
-  if (records.live != nullptr) return true;
-  void* range = mmap(nullptr, kRecordBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (range == MAP_FAILED) return false;
-  records.live = static_cast<std::uint64_t*>(range);
-  records.freedBefore = reinterpret_cast<std::uint32_t*>(static_cast<char*>(range) + kLiveBytes);
-  return true;
+  if (records.givenBack == nullptr) records.givenBack = static_cast<std::uint64_t*>(MapRecords(kGivenBackBytes));
+  return records.givenBack != nullptr;
+}
+
+// Under g_poolLock: the epochs of a slab of `blocks`, as it first takes a
+// block again; false where they cannot be had.
+bool MapFreedBefore(BlockRecords& records, std::size_t blocks) {
+  const std::size_t bytes = blocks * sizeof(std::uint32_t);
+  records.freedBefore = static_cast<std::uint32_t*>(MapRecords(bytes));
+  records.freedBeforeBytes = records.freedBefore != nullptr ? bytes : 0;
+  return records.freedBefore != nullptr;
 }
 
 // Under g_poolLock: the next slab of the range made usable, its memory
@@ -285,7 +300,7 @@ bool GrantNextSlab() {
     --g_growthRetryIn;
     return false;
   }
-  if (!MapBlockRecords(g_nextSlab)) {
+  if (!MapGivenBack(g_nextSlab)) {
     g_growthRetryIn = kRetryGrowthAfter;
     return false;
   }
@@ -331,6 +346,8 @@ void ReserveArena() {
   }
   if (g_arena == nullptr) g_arenaSlabs = 1;  // tried once; the ordinary heap serves
 }
+#else
+bool MapFreedBefore(BlockRecords&, std::size_t) { return false; }  // no slabs there
 #endif
 
 // Under g_poolLock: a slab's worth of the range made usable; null when the
@@ -359,7 +376,10 @@ char* SlabMemory(std::size_t& index) {
 void ReleaseSlabMemory(char* base, std::size_t index) {
 #if !defined(_WIN32)
   madvise(base, kSlabBytes, MADV_DONTNEED);
-  if (g_blockRecords[index].live != nullptr) madvise(g_blockRecords[index].live, kRecordBytes, MADV_DONTNEED);
+  BlockRecords& records = g_blockRecords[index];
+  if (records.givenBack != nullptr) madvise(records.givenBack, kGivenBackBytes, MADV_DONTNEED);
+  if (records.freedBefore != nullptr) munmap(records.freedBefore, records.freedBeforeBytes);
+  records.freedBefore = nullptr;
   g_spareSlabs[g_spareSlabCount++] = index;
 #else
   (void)base;
@@ -381,6 +401,7 @@ Slab* NewSlab(int sizeClass) {
     slab->blockBytes = static_cast<std::uint32_t>((sizeClass + 1) * kObjectGrain);
     BlockRecords& records = g_blockRecords[index];
     records.born = g_freeEpoch.load(std::memory_order_relaxed);
+    records.lastFree = 0;
     records.reciprocal = ((std::uint64_t{1} << 32) + slab->blockBytes - 1) / slab->blockBytes;
     slab->capacity = static_cast<std::uint32_t>(kSlabBytes / slab->blockBytes);
     slab->sizeClass = sizeClass;
@@ -413,19 +434,19 @@ void* TakeBlock(std::size_t bytes) {
   }
   BlockRecords& records = g_blockRecords[slab->index];
   void* block;
-  std::size_t number;
-  if (slab->freeList != nullptr) {
+  if (slab->freeList != nullptr && (records.freedBefore != nullptr || MapFreedBefore(records, slab->capacity))) {
     block = slab->freeList;
     slab->freeList = *static_cast<void**>(block);
-    number = BlockNumber(records, static_cast<std::size_t>(static_cast<char*>(block) - slab->base));
+    const std::size_t number = BlockNumber(records, static_cast<std::size_t>(static_cast<char*>(block) - slab->base));
     std::uint64_t freed = 0;
     std::memcpy(&freed, static_cast<char*>(block) + sizeof(void*), sizeof freed);
     records.freedBefore[number] = static_cast<std::uint32_t>(std::min<std::uint64_t>(freed - records.born, UINT32_MAX));
+    records.givenBack[number / 64] &= ~(std::uint64_t{1} << (number % 64));
+  } else if (slab->handedOut < slab->capacity) {
+    block = slab->base + slab->handedOut++ * std::size_t{slab->blockBytes};
   } else {
-    number = slab->handedOut++;
-    block = slab->base + number * slab->blockBytes;
+    return nullptr;  // no room for the epochs: the ordinary heap serves
   }
-  records.live[number / 64] |= std::uint64_t{1} << (number % 64);
   ++slab->live;
   ++g_pooledAllocations;
   return block;
@@ -436,8 +457,9 @@ void ReturnBlock(Slab* slab, void* block) {
   SizeClass& owner = Classes()[slab->sizeClass];
   BlockRecords& records = g_blockRecords[slab->index];
   const std::size_t number = BlockNumber(records, static_cast<std::size_t>(static_cast<char*>(block) - slab->base));
-  records.live[number / 64] &= ~(std::uint64_t{1} << (number % 64));
+  records.givenBack[number / 64] |= std::uint64_t{1} << (number % 64);
   const std::uint64_t freed = g_freeEpoch.load(std::memory_order_relaxed);
+  records.lastFree = freed;
   std::memcpy(static_cast<char*>(block) + sizeof(void*), &freed, sizeof freed);
   *static_cast<void**>(block) = slab->freeList;
   slab->freeList = block;
@@ -648,19 +670,27 @@ void* ObjectAtColumn(int column, std::uint64_t sealedAt) {
   if (column < 0) return nullptr;
   if (column >= kFirstPooledColumn) {
     // Within a slab in use: what lies there the column's variable left. For
-    // a sealed stream, within a block handed out whose occupant before was
-    // freed no later than the seal (or none was, since the slab's birth): a
-    // variable there at the seal came after that free, and one freed since
-    // left its block given back, or taken again after a later free.
+    // a sealed stream, within a block handed out in a slab born no later
+    // than the seal, where no block came back since: what was there at the
+    // seal is there still. Where one did, within a block not given back
+    // whose occupant before was freed no later than the seal (or none was):
+    // a variable there at the seal came after that free, and one freed
+    // since left its block given back, or taken again after a later free.
     const std::uint64_t offset = static_cast<std::uint64_t>(column - kFirstPooledColumn)
                                  << vq_rt::SlabArena::kColumnUnitBits;
     const std::size_t index = static_cast<std::size_t>(offset >> kSlabBits);
-    if (offset >= g_slabArena.bytes.load(std::memory_order_relaxed) || g_slabAt[index] == nullptr) return nullptr;
+    if (offset >= g_slabArena.bytes.load(std::memory_order_relaxed)) return nullptr;
+    const Slab* slab = g_slabAt[index];
+    if (slab == nullptr) return nullptr;
     if (sealedAt != kUnsealed) {
       const BlockRecords& records = g_blockRecords[index];
       const std::size_t number = BlockNumber(records, offset & (kSlabBytes - 1));
-      const bool handedOut = (records.live[number / 64] >> (number % 64) & 1) != 0;
-      if (!handedOut || records.born + records.freedBefore[number] > sealedAt) return nullptr;
+      if (records.born > sealedAt || number >= slab->handedOut) return nullptr;
+      if (records.lastFree > sealedAt) {
+        const bool givenBack = (records.givenBack[number / 64] >> (number % 64) & 1) != 0;
+        const std::uint64_t freedBefore = records.freedBefore != nullptr ? records.freedBefore[number] : 0;
+        if (givenBack || records.born + freedBefore > sealedAt) return nullptr;
+      }
     }
     return g_slabArena.base + offset;
   }

@@ -120,8 +120,10 @@ class KYV_API Stream {
   // Where an emission pass ends, and where one starts. From the seal on, a
   // reader finds a variable of the heap's slabs freed since gone, though
   // another object may have taken its room; a stream never sealed, or
-  // cleared or opened since, is read as it lies.
-  void Seal() { m_SealedAt = SealFreeEpoch(); }
+  // cleared or opened since, is read as it lies. Sealed as of an epoch that
+  // ended earlier (SealFreeEpoch), the frees since that epoch count.
+  void Seal() { SealAsOf(SealFreeEpoch()); }
+  void SealAsOf(std::uint64_t epoch) { m_SealedAt = epoch; }
   void Unseal() { m_SealedAt = kUnsealed; }
   // The next tokens belong to a new equation, in `group`.
   void StartEquation(int group) {

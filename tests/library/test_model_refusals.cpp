@@ -3,12 +3,15 @@
 // leaving every model as it was.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 
 #include "support/distribution_fixture.h"
 #include "support/difference_equation.h"
 #include "support/error_of.h"
+#include "vq_assignments.h"
 #include "vq_format.h"
 #include "vq_generated.h"
 #include "vq_memory.h"
@@ -435,6 +438,94 @@ TEST(ModelRefusals, AnEquationKeptWhileWhatItReadsRunsAloneFindsTheVariablesThat
     EXPECT_EQ(vq_rt::Evaluate(state.stream, redone.firstToken, state.StreamLength(redone)).references.at(1),
               &probe.Read())
         << c.what;
+  }
+}
+
+// Real variables over a set, of which a hook may let go.
+class Reals : public VQ_BASE_I {
+ public:
+  VQ_Type* NewElement() override { return vq_rt::New<VQ_REALVARIABLE>(true); }
+  VQ_REALVARIABLE& operator()(int index) { return static_cast<VQ_REALVARIABLE&>(*Find(index)); }
+  void LetGoOf(int index) { RemoveElement(Find(index), m_CurrentOffset); }
+};
+
+// Y - W(k), W over {1, 2, 3}: a hook lets the array go of W(1) and reads
+// W(3), made then, in the counting pass, or in the emission pass once the
+// equation has referred to W(1). What the hook saw is kept.
+class VQ_LETGO : public VQ_GeneratedLevel<VQ_LETGO, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model LETGO\tV8.4"; }
+  explicit VQ_LETGO(bool inEmission) : m_InEmission(inEmission) {
+    VQ_GENERICMODEL::Construct();
+    Register(NUMBERS, "NUMBERS");
+    Register(Y, "Y");
+    Register(W, "W");
+    W.SetDim(NUMBERS);
+  }
+  void AssignIndexSets(int a, int b, int pass) {
+    brantel::AssignmentStatements put(*this, a, b);
+    put.IndexSet(NUMBERS, VQ_IntSetValue(1, 3), 1, pass);
+  }
+  DifferenceEquation Equation() { return {Y, &W(m_InEmission ? 1 : 3)}; }
+  int CountOwnEquations(int& count) {
+    if (!m_InEmission) LetGoOfTheFirst();
+    return Equation().Count(*this, m_GroupBase + 1, count);
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    Equation().Emit(*this, *this, m_GroupBase + 1, counter, p, q);
+    if (m_InEmission) LetGoOfTheFirst();
+  }
+  void LetGoOfTheFirst() {
+    freed = reinterpret_cast<std::uintptr_t>(&W(1));
+    W.LetGoOf(1);
+    made = &W(3);
+  }
+  VQ_INTEGERSET NUMBERS;
+  VQ_REALVARIABLE Y;
+  Reals W;
+  std::uintptr_t freed = 0;
+  VQ_REALVARIABLE* made = nullptr;
+
+ private:
+  bool m_InEmission;
+};
+
+// A variable let go of while the pass that refers to it is open is gone
+// for every reader, though a variable made right after took its room;
+// let go of before that pass began, the variable in its room is the one
+// the equation refers to.
+TEST(ModelRefusals, AVariableLetGoOfWhileItsEquationIsOpenIsGoneThoughAnotherTookItsRoom) {
+  struct Case {
+    const char* what;
+    bool inEmission;
+    const char* rendered;  // or the readers' error
+  } cases[] = {
+      {"in the emission pass", true,
+       "token 3 of the equation refers to a variable that is gone: the equations were made before the model changed"},
+      {"in the counting pass", false, "- Y W(3)"},
+  };
+  for (const Case& c : cases) {
+    VQ_LETGO model(c.inEmission);
+    vq_rt::Driver(model).Run();
+    std::uint64_t offset = 0;
+    if (vq_rt::g_slabArena.Holds(model.made, offset)) {
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(model.made), model.freed) << c.what << ": W(3) took W(1)'s room";
+    }
+    const vq_rt::ContainerState& state = model.State();
+    ASSERT_EQ(state.emitted.size(), 1u) << c.what;
+    const vq_rt::EmittedEquation equation = state.emitted[0];
+    const size_t count = state.StreamLength(equation);
+    vq_rt::PathNamer namer(model);
+    std::string rendered;
+    const std::string refused = ErrorOf([&] {
+      rendered = vq_rt::Render(state.stream, equation.firstToken, count,
+                               [&](const VQ_VarParam& v) { return namer.Path(v); });
+    });
+    EXPECT_EQ(refused == "(no error)" ? rendered : refused, c.rendered) << c.what;
+    const std::string evaluated = ErrorOf([&] {
+      EXPECT_EQ(vq_rt::Evaluate(state.stream, equation.firstToken, count).references.at(1), model.made) << c.what;
+    });
+    EXPECT_EQ(evaluated, c.inEmission ? c.rendered : "(no error)") << c.what;
   }
 }
 

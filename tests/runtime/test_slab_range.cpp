@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "vq_memory.h"
 
@@ -70,17 +71,20 @@ TEST(SlabRange, OnlyTheSlabsMadeSoFarCanBeTouched) {
   MyFree(block);
 }
 
-// The memory the process may use for data, in kB (VmData).
-long DataKilobytes() {
+// A field of the process's status in kB ("VmData:", what it may use for
+// data; "VmRSS:", what it holds); -1 where it cannot be read.
+long StatusKilobytes(const char* field) {
   std::FILE* status = std::fopen("/proc/self/status", "r");
   if (status == nullptr) return -1;
   char line[256];
   long kilobytes = -1;
+  const std::size_t length = std::strlen(field);
   while (kilobytes < 0 && std::fgets(line, sizeof line, status) != nullptr)
-    if (std::strncmp(line, "VmData:", 7) == 0) kilobytes = std::atol(line + 7);
+    if (std::strncmp(line, field, length) == 0) kilobytes = std::atol(line + length);
   std::fclose(status);
   return kilobytes;
 }
+long DataKilobytes() { return StatusKilobytes("VmData:"); }
 
 // In a child: under a limit on data at what the process has, blocks are
 // taken until one lies outside every slab (or is refused): none may come
@@ -128,6 +132,66 @@ TEST(SlabRange, ASlabTheSystemRefusesIsNoSlabAndTheProcessGoesOn) {
   const int outcome = WEXITSTATUS(status);
   ASSERT_LT(outcome, 5) << outcome;
   EXPECT_EQ(outcome, kGoesOn) << outcomes[outcome];
+}
+
+
+// What the heap records of its blocks for readers of sealed streams costs
+// memory only where blocks came back: blocks handed out, and their columns
+// read for a seal after them with none given back since (a grid made, its
+// equations emitted and read), leave what the process holds as it was, the
+// blocks' own pages included, as nothing here writes them.
+TEST(SlabRange, BlocksHandedOutAndReadForASealCostNothingBeside) {
+  constexpr std::size_t kBlocks = std::size_t{1} << 21;  // 32 slabs of 32-byte blocks, each at a column's unit
+  std::vector<void*> blocks(kBlocks);
+  const long before = StatusKilobytes("VmRSS:");
+  ASSERT_GT(before, 0);
+  for (void*& block : blocks) block = vq_rt::AllocateObject(32);
+  if (!KeepsSlabs(blocks.front()) || !KeepsSlabs(blocks.back())) {
+    for (void* block : blocks) MyFree(block);
+    GTEST_SKIP() << "this build keeps no slabs: small blocks come from the C library's heap";
+  }
+  const std::uint64_t sealed = vq_rt::SealFreeEpoch();
+  std::size_t found = 0;
+  for (void* block : blocks) found += vq_rt::ObjectAtColumn(vq_rt::PooledColumn(block), sealed) == block;
+  const long grown = StatusKilobytes("VmRSS:") - before;
+  for (void* block : blocks) MyFree(block);
+  EXPECT_EQ(found, kBlocks);
+  EXPECT_LT(grown, 1024) << "kB for " << kBlocks << " blocks";
+}
+
+// Beside its own range, a slab made takes next to no address space: so a
+// limit on it a little above what a model holds is enough. A slab whose
+// blocks were only handed out keeps no records of them but a bit each.
+TEST(SlabRange, ASlabMadeTakesLittleAddressSpaceBesideItsOwn) {
+  rlimit limit{};
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA})
+    if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+      GTEST_SKIP() << "under a limit the range itself is reserved slab by slab";
+  void* first = vq_rt::AllocateObject(256);
+  const bool slabs = KeepsSlabs(first);
+  MyFree(first);
+  if (!slabs) GTEST_SKIP() << "this build keeps no slabs: small blocks come from the C library's heap";
+  // Blocks chained through themselves until 16 slabs were made past the
+  // ones given back before, which serve first.
+  constexpr std::uint64_t kSlab = std::uint64_t{1} << vq_rt::SlabArena::kSlabBits, kMade = 16;
+  const std::uint64_t madeBefore = vq_rt::g_slabArena.bytes.load();
+  const long before = StatusKilobytes("VmSize:");
+  ASSERT_GT(before, 0);
+  void* chain = nullptr;
+  for (long i = 0; i < (1L << 24) && vq_rt::g_slabArena.bytes.load() - madeBefore < kMade * kSlab; ++i) {
+    void* block = vq_rt::AllocateObject(256);
+    *static_cast<void**>(block) = chain;
+    chain = block;
+  }
+  const long grown = StatusKilobytes("VmSize:") - before;
+  const std::uint64_t made = (vq_rt::g_slabArena.bytes.load() - madeBefore) / kSlab;
+  while (chain != nullptr) {
+    void* next = *static_cast<void**>(chain);
+    MyFree(chain);
+    chain = next;
+  }
+  ASSERT_EQ(made, kMade);
+  EXPECT_LT(grown, static_cast<long>(kMade) * 64) << "kB for " << kMade << " slabs";
 }
 
 }  // namespace
