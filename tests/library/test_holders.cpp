@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "support/array_of.h"
 #include "support/difference_equation.h"
 #include "vq_assignments.h"
 #include "vq_driver.h"
@@ -17,13 +18,6 @@
 #include "vq_render.h"
 
 namespace {
-
-template <class T>
-class ArrayOf : public VQ_BASE_I {
- public:
-  VQ_Type* NewElement() override { return vq_rt::New<T>(true); }
-  T& operator()(int index) { return static_cast<T&>(*Find(index)); }
-};
 
 // An element with an equation of its own, X = 7, a reference to another
 // model, and elements of its own kind over a set of its own, {1, 2}.

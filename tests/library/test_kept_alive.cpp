@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/array_of.h"
 #include "support/difference_equation.h"
 #include "vq_driver.h"
 #include "vq_inspect.h"
@@ -20,13 +21,6 @@
 namespace {
 
 constexpr char kShared[] = "SHARED";
-
-template <class T>
-class ArrayOf : public VQ_BASE_I {
- public:
-  VQ_Type* NewElement() override { return vq_rt::New<T>(true); }
-  T& operator()(int index) { return static_cast<T&>(*Find(index)); }
-};
 
 // A structure of its own, S, and elements of its own kind over a set.
 class VQ_OWNER : public VQ_GeneratedLevel<VQ_OWNER, VQ_GENERICMODEL> {
@@ -144,10 +138,14 @@ TEST_P(PublishedMembers, HoldWhatOwnsThem) {
         vq_rt::Driver(*owner).Run();
         break;
     }
-    if (c.event != Event::HolderLetsGo) EXPECT_EQ(Refusal(*reference, &member), c.refusal);
+    if (c.event != Event::HolderLetsGo) {
+      EXPECT_EQ(Refusal(*reference, &member), c.refusal);
+    }
     // Whole, and named as it was while part of the model.
     EXPECT_EQ(member.PropertyCount(), 2);
-    if (*c.refusal == '\0') EXPECT_EQ(member.DisplayName(), name);
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(member.DisplayName(), name);
+    }
     // The holder is then the last to hold what owns the member: letting go
     // of it frees that.
     if (c.event != Event::HolderLetsGo) {

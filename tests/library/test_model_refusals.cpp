@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "support/array_of.h"
 #include "support/distribution_fixture.h"
 #include "support/difference_equation.h"
 #include "support/error_of.h"
@@ -442,13 +443,6 @@ TEST(ModelRefusals, AnEquationKeptWhileWhatItReadsRunsAloneFindsTheVariablesThat
 }
 
 // Real variables over a set, of which a hook may let go.
-class Reals : public VQ_BASE_I {
- public:
-  VQ_Type* NewElement() override { return vq_rt::New<VQ_REALVARIABLE>(true); }
-  VQ_REALVARIABLE& operator()(int index) { return static_cast<VQ_REALVARIABLE&>(*Find(index)); }
-  void LetGoOf(int index) { RemoveElement(Find(index), m_CurrentOffset); }
-};
-
 // Y - W(k), W over {1, 2, 3}: a hook lets the array go of W(1) and reads
 // W(3), made then, in the counting pass, or in the emission pass once the
 // equation has referred to W(1). What the hook saw is kept.
@@ -482,7 +476,7 @@ class VQ_LETGO : public VQ_GeneratedLevel<VQ_LETGO, VQ_GENERICMODEL> {
   }
   VQ_INTEGERSET NUMBERS;
   VQ_REALVARIABLE Y;
-  Reals W;
+  ArrayOf<VQ_REALVARIABLE> W;
   std::uintptr_t freed = 0;
   VQ_REALVARIABLE* made = nullptr;
 
