@@ -262,8 +262,9 @@ bool ContainerState::InReadOnlyImage(const char* at, size_t bytes) {
 }
 #endif
 
-void ContainerState::Judge(RecentName& recent) {
-  const size_t bytes = std::strlen(recent.text) + 1;
+void ContainerState::Judge(RecentName& recent) const {
+  const char* text = names[recent.index].c_str();
+  const size_t bytes = std::strlen(text) + 1;
   // Within a page of the smallest size, so that SameBytes reads where a
   // module is mapped whichever module is mapped there.
   constexpr size_t kPage = 4096;
@@ -271,10 +272,9 @@ void ContainerState::Judge(RecentName& recent) {
   if (bytes < 4 || bytes > 16 || offset + bytes > kPage || !InReadOnlyImage(recent.key, bytes)) return;
   const size_t word = bytes >= 8 ? 8 : 4;
   recent.head = recent.tail = 0;
-  std::memcpy(&recent.head, recent.text, word);
-  std::memcpy(&recent.tail, recent.text + bytes - word, word);
+  std::memcpy(&recent.head, text, word);
+  std::memcpy(&recent.tail, text + bytes - word, word);
   recent.bytes = static_cast<uint8_t>(bytes);
-  recent.fixed = true;
 }
 
 uint32_t ContainerState::InternNameText(const char* name) {
@@ -299,7 +299,7 @@ uint32_t ContainerState::InternName(const char* name) {
     return index;
   index = InternNameText(name);
   // Only once the name is in.
-  recentNames[RecentNameSlot(name)] = RecentName{name, names[index].c_str(), index};
+  recentNames[RecentNameSlot(name)] = RecentName{name, 0, 0, index};
   return index;
 }
 

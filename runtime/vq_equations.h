@@ -358,10 +358,10 @@ struct KYV_API ContainerState {
     RecentName& recent = recentNames[RecentNameSlot(name)];
     index = recent.index;
     if (recent.key != name) return false;
-    if (recent.fixed) [[likely]]
+    if (recent.Fixed()) [[likely]]
       return SameBytes(name, recent);
-    if (std::strcmp(name, recent.text) != 0) return false;
-    if (++recent.hits == kHitsBeforeJudged) [[unlikely]]
+    if (std::strcmp(name, names[index].c_str()) != 0) return false;
+    if (recent.hits < kHitsBeforeJudged && ++recent.hits == kHitsBeforeJudged) [[unlikely]]
       Judge(recent);
     return true;
   }
@@ -399,16 +399,17 @@ struct KYV_API ContainerState {
   // module unloaded and another loaded in its place, even within one pass,
   // may hold another text there. Names met once or twice (a heap string
   // each) never pay for the asking.
+  // 32 bytes: every container that emits keeps a table of them.
   struct RecentName {
     const char* key = nullptr;
-    const char* text = nullptr;  // the entry's own copy
-    uint32_t index = 0;
-    uint32_t hits = 0;
-    bool fixed = false;  // compared by SameBytes
-    uint8_t bytes = 0;  // the text's, its end included, where fixed
     uint64_t head = 0, tail = 0;  // its first and last eight (four where shorter)
+    uint32_t index = 0;  // names[index] is the entry's own copy
+    uint8_t hits = 0;  // up to kHitsBeforeJudged
+    uint8_t bytes = 0;  // the text's, its end included, where compared by SameBytes; else 0
+    bool Fixed() const { return bytes != 0; }
   };
-  static constexpr uint32_t kHitsBeforeJudged = 16;
+  static_assert(sizeof(RecentName) == 32);
+  static constexpr uint8_t kHitsBeforeJudged = 16;
   // Whether the text at `name` is a fixed entry's: its bytes, two loads that
   // overlap where the text is short, read where the entry's lay and no
   // further, within one page of a module's image. Unchecked by the address
@@ -425,7 +426,7 @@ struct KYV_API ContainerState {
   }
   // Fixes an entry hit often enough whose text SameBytes can compare: one
   // of 3 to 15 characters, lying in a module's read-only segment.
-  static void Judge(RecentName& recent);
+  void Judge(RecentName& recent) const;
   // Whether the `bytes` bytes at `at` lie in a segment a loaded module maps
   // without write access; false where that cannot be told.
   static bool InReadOnlyImage(const char* at, size_t bytes);

@@ -155,7 +155,7 @@ TEST(HookCalls, AModuleLoadedWhereAnotherWasUnloadedNamesByItsOwnText) {
   // Each literal was met often enough to be known by its address at last,
   // as the first module's were before.
   for (const void* literal : model.literals)
-    EXPECT_TRUE(state.recentNames[vq_rt::ContainerState::RecentNameSlot(static_cast<const char*>(literal))].fixed);
+    EXPECT_TRUE(state.recentNames[vq_rt::ContainerState::RecentNameSlot(static_cast<const char*>(literal))].Fixed());
 }
 #endif
 

@@ -119,7 +119,7 @@ TEST(EquationRecords, ABufferRewrittenForEachNameGivesEachText) {
       EXPECT_TRUE(state.RecentNameId(buffer, recent)) << text;
       EXPECT_EQ(recent, id) << text;
       // Judged by now, while the entry is the buffer's: no buffer is fixed.
-      EXPECT_FALSE(state.recentNames[vq_rt::ContainerState::RecentNameSlot(buffer)].fixed) << text;
+      EXPECT_FALSE(state.recentNames[vq_rt::ContainerState::RecentNameSlot(buffer)].Fixed()) << text;
       if (std::find(seen.begin(), seen.end(), text) == seen.end()) seen.push_back(text);
       EXPECT_EQ(id, static_cast<uint32_t>(std::find(seen.begin(), seen.end(), text) - seen.begin())) << text;
       // A literal keeps its entry, met again by its address.
@@ -129,7 +129,7 @@ TEST(EquationRecords, ABufferRewrittenForEachNameGivesEachText) {
       EXPECT_FALSE(state.RecentNameId(buffer, recent)) << text;
     }
     EXPECT_EQ(state.names.size(), seen.size());
-    EXPECT_TRUE(state.recentNames[vq_rt::ContainerState::RecentNameSlot(literal)].fixed);
+    EXPECT_TRUE(state.recentNames[vq_rt::ContainerState::RecentNameSlot(literal)].Fixed());
   }
 }
 
