@@ -10,6 +10,7 @@
 
 #include "support/array_of.h"
 #include "support/difference_equation.h"
+#include "support/run_equations.h"
 #include "vq_assignments.h"
 #include "vq_driver.h"
 #include "vq_inspect.h"
@@ -266,20 +267,6 @@ bool Lists(VQ_HOLDER& holder, const VQ_ModelType& model) {
   return std::find(reachable.begin(), reachable.end(), &model) != reachable.end();
 }
 
-// Every equation of a run, with its model and references by their paths.
-std::vector<std::string> Equations(VQ_HOLDER& holder, const vq_rt::Driver& driver) {
-  vq_rt::PathNamer namer(holder);
-  const auto name = [&](const VQ_VarParam& v) { return namer.Path(v); };
-  std::vector<std::string> lines;
-  for (VQ_ModelType* model : driver.Models()) {
-    const vq_rt::ContainerState& state = model->State();
-    for (const vq_rt::EmittedEquation& e : state.emitted)
-      lines.push_back(namer.Path(*model) + " " + state.EquationName(e) + " [" + std::to_string(e.group) + "] " +
-                      vq_rt::Render(state.stream, e.firstToken, state.StreamLength(e), name));
-  }
-  return lines;
-}
-
 // What a holder that never held the element gives with the same settings.
 std::vector<std::string> FreshEquations(const Holder& h, bool referenceFirst) {
   VQ_HOLDER fresh(nullptr, referenceFirst);
@@ -287,7 +274,7 @@ std::vector<std::string> FreshEquations(const Holder& h, bool referenceFirst) {
   h.shrink(fresh);
   vq_rt::Driver driver(fresh);
   driver.Run();
-  return Equations(fresh, driver);
+  return RunEquations(fresh, driver);
 }
 
 class Holders : public testing::TestWithParam<Case> {
@@ -313,7 +300,7 @@ TEST_P(Holders, ARunAndTheHolderMeetALivingElementOrARefusal) {
       EXPECT_FALSE(Drives(driver, element));
       EXPECT_FALSE(Lists(holder, element));
       // Nothing of what left is driven: the equations are a fresh model's.
-      EXPECT_EQ(Equations(holder, driver), FreshEquations(h, c.referenceFirst));
+      EXPECT_EQ(RunEquations(holder, driver), FreshEquations(h, c.referenceFirst));
       const Reached reached = h.reach(holder);
       EXPECT_EQ(reached.refusal, h.refusal);
       if (*h.refusal == '\0') {

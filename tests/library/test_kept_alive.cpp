@@ -12,6 +12,7 @@
 
 #include "support/array_of.h"
 #include "support/difference_equation.h"
+#include "support/run_equations.h"
 #include "vq_driver.h"
 #include "vq_inspect.h"
 #include "vq_instances.h"
@@ -286,20 +287,6 @@ void PrintTo(const RelinkCase& c, std::ostream* out) { *out << c.name; }
 
 class RelinkingHooks : public testing::TestWithParam<RelinkCase> {};
 
-// Every equation of a run, with its model and references by their paths.
-std::vector<std::string> Equations(VQ_Container& root, const vq_rt::Driver& driver) {
-  vq_rt::PathNamer namer(root);
-  const auto name = [&](const VQ_VarParam& v) { return namer.Path(v); };
-  std::vector<std::string> lines;
-  for (VQ_ModelType* model : driver.Models()) {
-    const vq_rt::ContainerState& state = model->State();
-    for (const vq_rt::EmittedEquation& e : state.emitted)
-      lines.push_back(namer.Path(*model) + " " + state.EquationName(e) + " [" + std::to_string(e.group) + "] " +
-                      vq_rt::Render(state.stream, e.firstToken, state.StreamLength(e), name));
-  }
-  return lines;
-}
-
 TEST_P(RelinkingHooks, EveryModelTheRunListsLivesUntilTheRunIsDoneWithIt) {
   const RelinkCase& c = GetParam();
   const long long baseline = vq_rt::GetHeapStats().liveBlocks;
@@ -324,7 +311,7 @@ TEST_P(RelinkingHooks, EveryModelTheRunListsLivesUntilTheRunIsDoneWithIt) {
         listedLive("counting");
         driver.JacPattern();
         listedLive("emission");
-        EXPECT_EQ(Equations(*root, driver), c.equations);
+        EXPECT_EQ(RunEquations(*root, driver), c.equations);
       }
       EXPECT_EQ(LivingMade(), c.pass == Pass::Assignments ? 1u : 2u);
     }
