@@ -306,24 +306,18 @@ std::string VQ_Containable::DisplayName() const {
   const VQ_Containable* const first = steps.Climb(this);
   const size_t firstSteps = steps.Size();
   const VQ_Containable* top = first;
-  const VQ_Containable* mark = first;
-  size_t power = 1, sinceMark = 0;
+  vq_rt::RoundWatch watch(first);
   bool after = false;  // named after a reference
   for (const VQ_Containable* reference = nullptr;
        top->GetRole() == Role::Free && (reference = top->NamedAfter()) != nullptr;) {
     top = steps.Climb(reference);
-    if (top == mark) {
+    if (watch.Closes(top)) {
       top = first;
       steps.Truncate(firstSteps);
       after = false;
       break;
     }
     after = true;
-    if (++sinceMark == power) {
-      mark = top;
-      power *= 2;
-      sinceMark = 0;
-    }
   }
   std::string path;
   // An element that left keeps the path it had where no holder names it;
@@ -355,22 +349,14 @@ void vq_rt::PathSteps::Truncate(size_t size) {
 }
 
 const VQ_Containable* vq_rt::PathSteps::Climb(const VQ_Containable* object) {
-  // Brent's walk: a mark left at every power of two is met where the owners
-  // go round.
-  const VQ_Containable* mark = object;
-  size_t power = 1, sinceMark = 0;
+  RoundWatch watch(object);
   while (true) {
     const VQ_Containable::Role role = object->GetRole();
     const VQ_Containable* owner = object->Parent();
     if (role == VQ_Containable::Role::Free || owner == nullptr) return object;
     if (role != VQ_Containable::Role::Linked) Push(object);
     object = owner;
-    if (object == mark) return object;
-    if (++sinceMark == power) {
-      mark = object;
-      power *= 2;
-      sinceMark = 0;
-    }
+    if (watch.Closes(object)) return object;
   }
 }
 

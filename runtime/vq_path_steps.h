@@ -11,6 +11,27 @@
 
 namespace vq_rt {
 
+// Brent's walk: a mark left at every power of two of the steps is met
+// where a walk goes round, however long the way there.
+class RoundWatch {
+ public:
+  explicit RoundWatch(const VQ_Containable* start) : m_Mark(start) {}
+  // Whether `step`, the walk's next, closes a round.
+  bool Closes(const VQ_Containable* step) {
+    if (step == m_Mark) return true;
+    if (++m_SinceMark == m_Power) {
+      m_Mark = step;
+      m_Power *= 2;
+      m_SinceMark = 0;
+    }
+    return false;
+  }
+
+ private:
+  const VQ_Containable* m_Mark;
+  size_t m_Power = 1, m_SinceMark = 0;
+};
+
 class PathSteps {
  public:
   // Appends the objects from `object` up its owners (a property's owner, an
