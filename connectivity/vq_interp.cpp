@@ -1,9 +1,14 @@
 #include "vq_interp.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
+
+#include "vq_driver.h"
+#include "vq_format.h"
 
 #define VQ_PROCEDURE_TEMPLATE template <class Proc, int NIn, int NOut, int NDims, class Base, int Level>
 #define VQ_PROCEDURE VQ_ProcedureTemplate<Proc, NIn, NOut, NDims, Base, Level>
@@ -57,6 +62,7 @@ void VQ_PROCEDURE::AssignOwn(const VQ_ProcedureTemplate& other) {
   m_ArgElementsGiven = other.m_ArgElementsGiven;
   m_LayoutInputElements = other.m_LayoutInputElements;
   m_LayoutOutputElements = other.m_LayoutOutputElements;
+  m_DescribedIn = other.m_DescribedIn;
 }
 
 VQ_PROCEDURE_TEMPLATE
@@ -72,6 +78,33 @@ void VQ_PROCEDURE::ReleaseDerivativeIndexes() {
 
 // ---------------------------------------------------------------------------
 // Argument description.
+
+// A model describes its call in every counting pass, as what it holds may
+// have changed since the last: the first description call of a new pass
+// starts from nothing, as a wrapper just made would.
+VQ_PROCEDURE_TEMPLATE
+void VQ_PROCEDURE::ContinueOrStartDescription() {
+  const std::uint64_t pass = vq_rt::CountingPassSerial();
+  if (pass == m_DescribedIn) return;
+  this->ForgetDescription();
+  this->m_CallPending = false;
+  ReleaseDerivativeIndexes();
+  m_ElementProduct = 1;
+  m_DimsPending = 0;
+  m_DimCursor = 0;
+  m_FirstOutputDim = 0;
+  std::fill(std::begin(m_Dims), std::end(m_Dims), 0);
+  m_CurrentArg = -1;
+  m_SlotsUsed = 0;
+  std::fill(std::begin(m_Offsets), std::end(m_Offsets), 0);
+  m_LayoutPass = true;
+  std::fill(std::begin(m_ByReference), std::end(m_ByReference), false);
+  for (ConstProcValue& constant : m_Constants) constant = ConstProcValue();
+  m_ArgElementsGiven = 0;
+  m_LayoutInputElements = 0;
+  m_LayoutOutputElements = 0;
+  m_DescribedIn = pass;
+}
 
 VQ_PROCEDURE_TEMPLATE
 long long VQ_PROCEDURE::ElementsOf(int arg) const {
@@ -116,6 +149,7 @@ void VQ_PROCEDURE::CloseArgument() {
 
 VQ_PROCEDURE_TEMPLATE
 void VQ_PROCEDURE::SetArg(bool byReference) {
+  ContinueOrStartDescription();
   CloseArgument();
   if (m_CurrentArg + 1 >= TotalArgs()) {
     this->ArgumentError(VQ_PROC_BAD_ARGUMENTS, "%s: argument %d is past the %d declared", this->Name(),
@@ -138,6 +172,7 @@ void VQ_PROCEDURE::SetArg(bool byReference) {
 
 VQ_PROCEDURE_TEMPLATE
 void VQ_PROCEDURE::SetDimensionSize(int size) {
+  ContinueOrStartDescription();
   if (!m_LayoutPass) return;
   const char* name = this->Name();
   if (!ArgValid() || m_DimsPending <= 0 || m_DimCursor >= NDims) {
@@ -166,6 +201,7 @@ void VQ_PROCEDURE::SetDimensionSize(int size) {
 
 VQ_PROCEDURE_TEMPLATE
 void VQ_PROCEDURE::Element(VQ_VarParam& element) {
+  ContinueOrStartDescription();
   const char* name = this->Name();
   if (!ArgValid() || !m_ByReference[m_CurrentArg] || (m_LayoutPass && m_DimsPending > 0) ||
       m_ArgElementsGiven >= ElementsOf(m_CurrentArg)) {
@@ -233,6 +269,13 @@ void VQ_PROCEDURE::Argument(VQ_StringSetIter& element) { Argument(element.String
 VQ_PROCEDURE_TEMPLATE
 void VQ_PROCEDURE::Argument(VQ_VarParam& scalar) {
   SetArg(true);
+  if (ArgValid() && Dimensions(m_CurrentArg) > 0) {
+    this->ArgumentError(VQ_PROC_BAD_ARGUMENTS,
+                        "%s: argument %d is an array, not the scalar %s: an array is given by Argument(), then "
+                        "SetDimensionSize and Element",
+                        this->Name(), m_CurrentArg + 1, scalar.DisplayName().c_str());
+    return;
+  }
   Element(scalar);
 }
 
@@ -241,6 +284,7 @@ void VQ_PROCEDURE::Argument() { SetArg(true); }
 
 VQ_PROCEDURE_TEMPLATE
 void VQ_PROCEDURE::LastArgument() {
+  ContinueOrStartDescription();
   if (!m_LayoutPass) return;
   CloseArgument();
   if (m_CurrentArg != TotalArgs() - 1)
@@ -440,12 +484,61 @@ int VQ_PROCEDURE::ForEachRowReference(int outputElement, Visit visit) const {
   return references;
 }
 
-// A call whose description was refused has no equations to give: the
-// counting pass says why at once, rather than the first evaluation.
+VQ_PROCEDURE_TEMPLATE
+int VQ_PROCEDURE::ArgumentOfElement(int element) const {
+  long long end = 0;
+  for (int arg = 0; arg < TotalArgs(); ++arg) {
+    if (ByReference(arg)) end += ElementsOf(arg);
+    if (element < end) return arg;
+  }
+  return TotalArgs() - 1;
+}
+
+VQ_PROCEDURE_TEMPLATE
+template <class Owner>
+void VQ_PROCEDURE::RefuseUnboundCall(Owner* owner) const {
+  if (m_LayoutPass)
+    vq_rt::Raise("%s: %s: counted before its arguments were laid out and bound (0 elements bound; LastArgument ends "
+                 "the description that lays them out, a second description binds them)",
+                 owner->DisplayName().c_str(), this->Name());
+  vq_rt::Raise("%s: %s: counted before its arguments were bound (%d of %d elements)", owner->DisplayName().c_str(),
+               this->Name(), this->m_InputElementCount + this->m_OutputElementCount,
+               m_LayoutInputElements + m_LayoutOutputElements);
+}
+
+// A description made in an earlier counting pass and not renewed points at
+// what the model held then: an element its array let go of since, or one of
+// an instance a relinked reference let go of, is no input of this run.
+VQ_PROCEDURE_TEMPLATE
+template <class Owner>
+void VQ_PROCEDURE::RefuseWhatLeftTheRun(Owner* owner) const {
+  for (int i = 0; i < m_LayoutInputElements + m_LayoutOutputElements; ++i) {
+    const VQ_VarParam* element = BoundElement(i);
+    if (element == nullptr) continue;
+    char bound[1024];
+    if (element->LeftElementAbove() != nullptr)
+      vq_rt::NoLongerPartOfTheModel(*element, bound, sizeof bound);
+    else if (!vq_rt::DrivenByTheRun(*element))
+      std::snprintf(bound, sizeof bound, "%s, which lies in an instance the run no longer drives",
+                    element->DisplayName().c_str());
+    else
+      continue;
+    vq_rt::Raise("%s: %s: argument %d is bound to %s; describe the call in every counting pass",
+                 owner->DisplayName().c_str(), this->Name(), ArgumentOfElement(i) + 1, bound);
+  }
+}
+
+// A call whose description was refused, or is not whole, has no equations
+// to give: the counting pass says why at once, rather than the first
+// evaluation. Memory run out says nothing of the model's input.
 VQ_PROCEDURE_TEMPLATE
 template <class Owner>
 int VQ_PROCEDURE::CountEquations(Owner* owner, int group, int& count) {
+  if (this->ArgumentStatus() == VQ_PROC_NO_MEMORY) throw std::bad_alloc();
   if (this->ArgumentStatus() != 0) vq_rt::Raise("%s: %s", owner->DisplayName().c_str(), this->ErrorText());
+  if (!ArgumentsBound()) RefuseUnboundCall(owner);
+  if (m_DescribedIn != vq_rt::CountingPassSerial()) RefuseWhatLeftTheRun(owner);
+  this->HoldBoundElements(*owner, m_LayoutInputElements + m_LayoutOutputElements);
   int entries = 0;
   ForEachOutputElement([&](int, int, int element) {
     owner->SetGroupLimits(group);
@@ -461,26 +554,20 @@ void VQ_PROCEDURE::EmitEquations(int group, int tag, int*& p, int*& q, int& coun
                                  int tag2) {
   if (this->ArgumentStatus() != 0) return;
   int sequence = 1;
-  bool refused = false;
   ForEachOutputElement([&](int arg, int k, int element) {
-    if (refused) return;
     char suffix[1024];
     int length = std::snprintf(suffix, sizeof suffix, "[%d", arg - InputArgs() + 1);
     std::snprintf(suffix + length, sizeof suffix - static_cast<size_t>(length), Dimensions(arg) > 0 ? "_%d]" : "]",
                   k);
+    // Memory run out says nothing of the model: no equation short is told.
     auto* equation = new (std::nothrow) VQ_ProcedureEquationType(this, sequence, tag, owner, name, counter, tag2, suffix);
-    if (equation == nullptr) {
-      // The runtime gets no missing object; its check of the counts reports
-      // the equations that are short.
-      refused = true;
-      return;
-    }
+    if (equation == nullptr) throw std::bad_alloc();
     const int own = sequence++;
     owner->AddEquation(equation, counter, group);
     owner->AddProcExpression(this, own, counter - 1, name);
     ForEachRowReference(element, [&](VQ_VarParam& reference) { owner->AddTerm(reference, p, q, counter - 1); });
   });
-  if (!refused) owner->AddProcCall(sequence > 1 ? this : nullptr, group);
+  owner->AddProcCall(sequence > 1 ? this : nullptr, group);
 }
 
 VQ_PROCEDURE_TEMPLATE
@@ -588,9 +675,34 @@ int VQ_PROCEDURE::CallFn(VQ_ProcedureType::CallType kind, bool flag) {
                                            this->m_DerivativeValues, &failure);
   if (list != nullptr) list->EndPropertiesCall();
   status = this->CheckIFailAndOutputs(failure, kind, flag);
-  if (status < 0) return status;
+  if (status < 0) return failure != 0 ? ExplainFailure(status, failure) : status;
   if (this->LastCall(Base::kDerivatives)) NegateDerivatives();
   return status;
+}
+
+VQ_PROCEDURE_TEMPLATE
+int VQ_PROCEDURE::ExplainFailure(int status, int failure) {
+  if constexpr (requires(const Proc& proc) { proc.FailureReason(failure); }) {
+    std::string reason;
+    try {
+      reason = P()->FailureReason(failure);
+    } catch (const std::bad_alloc&) {
+      return status;  // the flag's own text stays
+    }
+    if (!reason.empty()) return this->ReportError(status, "%s: %s", this->Name(), reason.c_str());
+  }
+  return status;
+}
+
+VQ_PROCEDURE_TEMPLATE
+std::string VQ_PROCEDURE::ElementName(int arg, int k) const {
+  long long first = 0;
+  for (int a = 0; a < arg; ++a)
+    if (ByReference(a)) first += ElementsOf(a);
+  const VQ_VarParam* element =
+      ByReference(arg) && k < ElementsOf(arg) && first + k <= INT_MAX ? BoundElement(static_cast<int>(first + k)) : nullptr;
+  if (element != nullptr) return element->DisplayName();
+  return "element " + std::to_string(k + 1) + " of argument " + std::to_string(arg + 1);
 }
 
 VQ_PROCEDURE_TEMPLATE
@@ -651,6 +763,29 @@ VQProc_INTERPOLATE::VQProc_INTERPOLATE(bool alwaysCall, int flags) { SetMode(alw
 VQProc_INTERPOLATE::VQProc_INTERPOLATE(const VQProc_INTERPOLATE& other) = default;
 VQProc_INTERPOLATE& VQProc_INTERPOLATE::operator=(const VQProc_INTERPOLATE& other) = default;
 VQProc_INTERPOLATE::~VQProc_INTERPOLATE() = default;
+
+// The routine refuses a table (flag 1) of fewer than two points, of more
+// points than an array holds, or whose abscissae do not rise: the inputs it
+// was given tell which.
+std::string VQProc_INTERPOLATE::FailureReason(int failure) const {
+  const double* slots = ArgSlots();
+  if (failure != 1 || slots == nullptr || ArgumentStatus() != 0) return "";
+  int points = 0;
+  std::memcpy(&points, slots + GetOffset(3), sizeof points);
+  const std::string table =
+      "the table has " + std::to_string(points) + (points == 1 ? " point" : " points") + " (argument 4)";
+  if (points < 2) return table + "; it needs 2 or more";
+  for (int arg : {1, 2})
+    if (points > m_Dims[arg - 1])
+      return table + ", more than the " + std::to_string(m_Dims[arg - 1]) + " elements of argument " +
+             std::to_string(arg + 1);
+  const double* xs = slots + GetOffset(1);
+  for (int k = 0; k + 1 < points; ++k)
+    if (!(xs[k] < xs[k + 1]))
+      return "the abscissae (argument 2) do not rise: " + ElementName(1, k + 1) + " = " +
+             vq_rt::FormatDouble(xs[k + 1]) + " follows " + ElementName(1, k) + " = " + vq_rt::FormatDouble(xs[k]);
+  return "";
+}
 
 const char* VQProc_INTERPOLATE::ProcedureName() const { return "INTERP"; }
 const char* VQProc_INTERPOLATE::DLLName() const { return "Dornvale"; }

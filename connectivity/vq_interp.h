@@ -6,10 +6,20 @@
 // variables. From then on the wrapper counts and emits the call's equations
 // and the runtime evaluates them through Residuals and Jacobian.
 //
+// The model is driven again after its values change, and may then hold
+// other elements: a description begun in a later counting pass than the
+// last one starts anew, laid out and bound as a fresh wrapper's would be.
+// A description the model does not renew is checked by the counting pass:
+// what it bound must still be part of the model the run drives. The bound
+// elements are held, so none of them is gone while the wrapper points at it.
+//
 // A description that does not fit the argument tables (an argument or a
 // dimension size too many, a negative size, elements that do not match the
 // sizes) is not written anywhere: it puts the wrapper in an error state
 // that every evaluation reports as a negative status (see ErrorText()).
+#include <cstdint>
+#include <string>
+
 #include "kyvexp.h"
 
 template <class Proc, int NIn, int NOut, int NDims, class Base, int Level>
@@ -94,8 +104,24 @@ class VQ_ProcedureTemplate : public Base {
   int* m_DerivRows;
   int* m_DerivCols;
 
+  // Element k (0 upwards) of a by-reference argument as messages name it:
+  // the bound element's name, or its place where none is bound.
+  std::string ElementName(int arg, int k) const;
+
  private:
   bool ArgValid() const { return m_CurrentArg >= 0 && m_CurrentArg < TotalArgs(); }
+  // A description call in another counting pass than the one the
+  // description began in starts a new one.
+  void ContinueOrStartDescription();
+  // The argument (0 upwards) an element of the element table belongs to.
+  int ArgumentOfElement(int element) const;
+  template <class Owner>
+  void RefuseUnboundCall(Owner* owner) const;
+  template <class Owner>
+  void RefuseWhatLeftTheRun(Owner* owner) const;
+  // The status of a call whose routine raised its failure flag, with the
+  // reason the procedure gives where it gives one.
+  int ExplainFailure(int status, int failure);
   // Elements the argument's sizes call for (1 for a scalar).
   long long ElementsOf(int arg) const;
   void AssignOwn(const VQ_ProcedureTemplate& other);
@@ -124,6 +150,9 @@ class VQ_ProcedureTemplate : public Base {
   int m_LayoutInputElements = 0;
   int m_LayoutOutputElements = 0;
   int m_DerivIndexCount = 0;
+  // The counting pass (vq_rt::CountingPassSerial) the description began in;
+  // none before the first.
+  std::uint64_t m_DescribedIn = UINT64_MAX;
 };
 
 // INTERP(x, XA, YA, N) -> y: piecewise-linear interpolation of the table
@@ -142,6 +171,9 @@ class VQProc_INTERPOLATE
   ~VQProc_INTERPOLATE() override;
 
   static bool ReturnsDerivatives() { return true; }
+  // Why the routine refused the table it was given, by its failure flag,
+  // with the argument and the values; "" for a flag it does not give.
+  std::string FailureReason(int failure) const;
   const char* ProcedureName() const override;
   const char* DLLName() const override;
   int Precall(bool flag) override;

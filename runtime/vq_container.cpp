@@ -1,6 +1,7 @@
 #include "vq_container.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -150,6 +151,12 @@ void VQ_Container::RemoveProperty(VQ_Containable* property) {
 
 int VQ_ModelType::m_stLastGroup = 0;
 
+namespace {
+std::atomic<std::uint64_t> g_countingPasses{0};
+}  // namespace
+
+std::uint64_t vq_rt::CountingPassSerial() { return g_countingPasses.load(std::memory_order_relaxed); }
+
 VQ_ModelType::VQ_ModelType() = default;
 VQ_ModelType::VQ_ModelType(const VQ_ModelType& other) : VQ_Container(other) {}
 VQ_ModelType& VQ_ModelType::operator=(const VQ_ModelType& other) {
@@ -159,6 +166,7 @@ VQ_ModelType& VQ_ModelType::operator=(const VQ_ModelType& other) {
 VQ_ModelType::~VQ_ModelType() = default;
 
 int VQ_ModelType::SetUpEquations() {
+  g_countingPasses.fetch_add(1, std::memory_order_relaxed);
   vq_rt::ContainerState& state = State();
   state.ClearCounted();
   state.lastGroupBeforeCount = m_stLastGroup;
@@ -295,7 +303,13 @@ void VQ_ModelType::ConfirmGroupLimitRecords(const char* level, int counted, int 
 void VQ_ModelType::AddEquation(VQ_EquationType* object, int& counter, int group) {
   if (object == nullptr) vq_rt::Raise("%s: an equation object is missing", DisplayName().c_str());
   vq_rt::ContainerState& state = State();
-  state.equationObjects.push_back(object);
+  // The object is the runtime's from the call on, kept or not.
+  try {
+    state.equationObjects.push_back(object);
+  } catch (...) {
+    delete object;
+    throw;
+  }
   state.StartEquation(state.InternNameText(object->Name()), group, counter);
   if (vq_rt::Recording(vq_rt::EventKind::AddEquation))
     RecordEquation(*this, object->Name(), counter, group);

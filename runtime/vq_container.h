@@ -1,6 +1,7 @@
 #pragma once
 // Containers (models, ports, structures), the equation frame and the
 // equation-stream interface.
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <span>
@@ -220,6 +221,10 @@ class KYV_API VQ_StructureTypeEx : public VQ_WithExtensions<VQ_ModelType>, publi
 };
 
 namespace vq_rt {
+// The number of the latest counting pass of any model: a new one starts
+// with each model's SetUpEquations. What a hook describes in one counting
+// pass can tell, by it, whether a later hook call lies in the same pass.
+KYV_API std::uint64_t CountingPassSerial();
 // Once a model's index sets are laid, a user value on an element of one of
 // its arrays that lies outside them (or anywhere within such an element)
 // belongs to nothing the model has: raises VQ_Error naming it, the elements

@@ -19,6 +19,8 @@ struct HookPlace {
   const char* name = nullptr;
 };
 thread_local HookPlace t_Running;
+// The driver whose counting pass runs.
+thread_local const Driver* t_Counting = nullptr;
 
 // A model's hook, called as the runtime calls it: a foreign throw names the model.
 template <class Call>
@@ -35,6 +37,14 @@ void LetGo(const std::vector<VQ_Containable*>& held) noexcept {
   for (VQ_Containable* object : held) object->Release();
 }
 }  // namespace
+
+bool DrivenByTheRun(const VQ_Containable& object) {
+  if (t_Counting == nullptr) return true;
+  // Up to the root, which may itself be held by another.
+  for (const VQ_Containable* at = &object; at != nullptr; at = at->Parent())
+    if (t_Counting->m_TopLevel.contains(at)) return true;
+  return false;
+}
 
 std::string RunningHook() {
   return t_Running.model != nullptr ? t_Running.model->DisplayName() + ": " + t_Running.name + ": " : "";
@@ -68,6 +78,8 @@ class DriveOrder {
     }
   }
   std::vector<VQ_ModelType*> Take() { return std::move(m_Order); }
+  // The top-level instances placed: the root and every one it reaches.
+  std::unordered_set<const void*> TakeTopLevel() { return std::move(m_Placed); }
 
  private:
   // The top-level instance an object lies in.
@@ -125,7 +137,9 @@ class DriveOrder {
 // to an instance of its own making) while the pass, the passes after it
 // and the report still read that model: each is held until the next list.
 void Driver::Collect() {
-  std::vector<VQ_ModelType*> models = DriveOrder(m_Root).Take();
+  DriveOrder order(m_Root);
+  std::vector<VQ_ModelType*> models = order.Take();
+  std::unordered_set<const void*> tops = order.TakeTopLevel();
   std::vector<VQ_Containable*> held;
   held.reserve(models.size());
   try {
@@ -140,6 +154,7 @@ void Driver::Collect() {
     throw;
   }
   m_Models = std::move(models);
+  m_TopLevel = std::move(tops);
   m_Held.swap(held);
   LetGo(held);
 }
@@ -171,6 +186,11 @@ void Driver::ExecuteAssignments() {
 
 void Driver::SetUpEquations() {
   Collect();
+  struct Counting {
+    const Driver* outer = t_Counting;
+    explicit Counting(const Driver* driver) { t_Counting = driver; }
+    ~Counting() { t_Counting = outer; }
+  } counting(this);
   VQ_ModelType::m_stLastGroup = 0;
   m_Equations = 0;
   m_NonZeros = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Drives a model tree as a simulation would: dimensions, assignments, the
 // counting pass and the emission pass, over every instance of the tree.
+#include <unordered_set>
 #include <vector>
 
 #include "vq_equations.h"
@@ -43,14 +44,22 @@ class KYV_API Driver {
 
  private:
   void Collect();
+  friend KYV_API bool DrivenByTheRun(const VQ_Containable& object);
 
   VQ_ModelType& m_Root;
   DriveOptions m_Options;
   std::vector<VQ_ModelType*> m_Models;
+  std::unordered_set<const void*> m_TopLevel;  // the top-level instances of m_Models
   std::vector<VQ_Containable*> m_Held;  // one count on each, for m_Models
   int m_Equations = 0;
   size_t m_NonZeros = 0;
 };
+
+// Within a driver's counting pass: whether the run drives what `object`
+// lies in, the top-level instance above it being the root or one the root
+// reaches. One that a relinked reference let go of is driven no more. True
+// outside such a pass, where no run is known.
+KYV_API bool DrivenByTheRun(const VQ_Containable& object);
 
 // After a model's two passes: VQ_Error naming the first equation whose
 // group or references the emission pass gave otherwise than the counting

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -473,12 +474,19 @@ std::string NoLongerPartOfTheModel(const VQ_Containable& object, const VQ_Contai
 }
 }  // namespace
 
+void vq_rt::NoLongerPartOfTheModel(const VQ_Containable& reached, char* out, size_t size) {
+  if (size == 0) return;
+  const VQ_Containable* left = reached.LeftElementAbove();
+  const std::string text = left != nullptr ? ::NoLongerPartOfTheModel(reached, *left) : reached.DisplayName();
+  std::snprintf(out, size, "%s", text.c_str());
+}
+
 void vq_rt::RefuseReachingLeft(const VQ_Containable& holder, const VQ_Containable* reached) {
   if (const VQ_Containable* left = reached != nullptr ? reached->LeftElementAbove() : nullptr)
-    Raise("%s refers to %s", holder.DisplayName().c_str(), NoLongerPartOfTheModel(*reached, *left).c_str());
+    Raise("%s refers to %s", holder.DisplayName().c_str(), ::NoLongerPartOfTheModel(*reached, *left).c_str());
   // The holder itself lies in what left, and let go of what it held then.
   if (const VQ_Containable* left = holder.LeftElementAbove())
-    Raise("%s is part of %s", holder.DisplayName().c_str(), NoLongerPartOfTheModel(*left, *left).c_str());
+    Raise("%s is part of %s", holder.DisplayName().c_str(), ::NoLongerPartOfTheModel(*left, *left).c_str());
   Raise("%s refers to an element that is no longer part of the model", holder.DisplayName().c_str());
 }
 

@@ -267,6 +267,12 @@ namespace vq_rt {
 // holder lies in such an element itself: VQ_Error naming both and why it
 // left.
 [[noreturn]] KYV_API void RefuseReachingLeft(const VQ_Containable& holder, const VQ_Containable* reached);
+// `reached`, which lies in an element no longer part of the model, by the
+// path it had, and why it left ("X.E(3), which is no longer part of the
+// model: ..."), or its name where it is part of the model: written into
+// `out`, cut to fit, so that no text is made in one module and freed in
+// another.
+KYV_API void NoLongerPartOfTheModel(const VQ_Containable& reached, char* out, size_t size);
 }  // namespace vq_rt
 
 enum VQ_AssignStatus { VQ_ASSIGN_OK = 0, VQ_ASSIGN_OVERRIDDEN = 1 };

@@ -8,6 +8,7 @@
 
 #include "vq_dynlib.h"
 #include "vq_error.h"
+#include "vq_links.h"
 #include "vq_memory.h"
 
 namespace {
@@ -148,21 +149,70 @@ const char* VQ_ProcedureEquationType::Suffix() const { return m_Suffix.c_str(); 
 
 VQ_ProcedureType::VQ_ProcedureType() = default;
 
-VQ_ProcedureType::VQ_ProcedureType(const VQ_ProcedureType& other) : VQ_PtrVectorObject(other) {
+// The list of holds is copied first: where that fails, nothing is taken.
+VQ_ProcedureType::VQ_ProcedureType(const VQ_ProcedureType& other)
+    : VQ_PtrVectorObject(other), m_HeldOwners(other.m_HeldOwners) {
   CopyStorage(other);
+  HoldAgain();
 }
 
 VQ_ProcedureType& VQ_ProcedureType::operator=(const VQ_ProcedureType& other) {
   if (this == &other) return *this;
+  std::vector<VQ_Containable*> held(other.m_HeldOwners);
   VQ_PtrVectorObject::operator=(other);
   ReleaseStorage();
   CopyStorage(other);
+  m_HeldOwners.swap(held);
+  HoldAgain();
   return *this;
 }
 
 VQ_ProcedureType::~VQ_ProcedureType() { ReleaseStorage(); }
 
-void VQ_ProcedureType::ReleaseStorage() {
+void VQ_ProcedureType::HoldAgain() noexcept {
+  for (VQ_Containable* owner : m_HeldOwners) owner->AddRef();
+}
+
+void VQ_ProcedureType::HoldBoundElements(const VQ_Containable& caller, int count) {
+  if (m_BoundElementsHeld) return;
+  std::vector<VQ_Containable*> owners;
+  owners.reserve(static_cast<size_t>(count > 0 ? count : 0));
+  for (int i = 0; i < count && ElementsExist(i, 1); ++i) {
+    VQ_Containable& owner = vq_rt::OwnerOf(*m_ArgElements[i]);
+    if (owner.RefCount() == 0 || vq_rt::LiesIn(caller, &owner)) continue;
+    owners.push_back(&owner);
+  }
+  for (VQ_Containable* owner : owners) owner->AddRef();
+  m_HeldOwners.swap(owners);
+  m_BoundElementsHeld = true;
+}
+
+// Last, as what goes may be the last hold on a model.
+void VQ_ProcedureType::LetGoOfBoundElements() noexcept {
+  std::vector<VQ_Containable*> owners;
+  owners.swap(m_HeldOwners);
+  m_BoundElementsHeld = false;
+  for (VQ_Containable* owner : owners) owner->Release();
+}
+
+void VQ_ProcedureType::ForgetDescription() noexcept {
+  DLLFunction* routine = m_Routine;
+  m_Routine = nullptr;
+  ReleaseStorage();
+  m_Routine = routine;
+  m_RealArraySize = 0;
+  m_DerivativeCount = 0;
+  m_IntegerValue = 0;
+  m_SolverInputCount = m_InputElementCount = m_OutputValueCount = m_InputValueCount = m_OutputElementCount = 0;
+  m_CallPending = false;
+  m_InputsChanged = false;
+  m_SlotCount = m_FirstOutputSlot = m_ElementCapacity = m_JacobianCapacity = 0;
+  m_LastCallKind = kNoCall;
+  m_ArgumentStatus = 0;
+  m_ErrorText.clear();
+}
+
+void VQ_ProcedureType::ReleaseStorage() noexcept {
   MyFree(m_ArgSlots);
   MyFree(m_JacobianValues);
   MyFree(m_DerivativeValues);
@@ -172,6 +222,7 @@ void VQ_ProcedureType::ReleaseStorage() {
   m_ArgSlots = m_JacobianValues = m_DerivativeValues = m_RealArray = nullptr;
   m_ArgElements = m_ElementCursor = nullptr;
   m_Routine = nullptr;
+  LetGoOfBoundElements();
 }
 
 void VQ_ProcedureType::CopyStorage(const VQ_ProcedureType& other) {
@@ -203,6 +254,7 @@ void VQ_ProcedureType::CopyStorage(const VQ_ProcedureType& other) {
   m_ArgumentStatus = other.m_ArgumentStatus;
   m_AlwaysCall = other.m_AlwaysCall;
   m_PresetOutputs = other.m_PresetOutputs;
+  m_BoundElementsHeld = other.m_BoundElementsHeld;
   m_ErrorText = other.m_ErrorText;
   // A buffer the heap refused leaves the copy unusable, and says so (no
   // virtual call here: this runs inside the copy constructor).

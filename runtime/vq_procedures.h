@@ -4,6 +4,7 @@
 // sibling library, and the equation objects a call contributes.
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 #include "vq_container.h"
 
@@ -134,8 +135,8 @@ class KYV_API VQ_ProcedureType : public VQ_PtrVectorObject {
   enum CallType { kResiduals = 0, kPrecall = 1, kOutputs = 2, kJacobian = 3, kDerivatives = 4 };
 
   VQ_ProcedureType();
-  // A copy owns copies of the buffers and binds the same elements; it loads
-  // its routine again at its first call.
+  // A copy owns copies of the buffers and binds the same elements, holding
+  // them as the original does; it loads its routine again at its first call.
   VQ_ProcedureType(const VQ_ProcedureType& other);
   VQ_ProcedureType& operator=(const VQ_ProcedureType& other);
   ~VQ_ProcedureType() override;
@@ -226,6 +227,19 @@ class KYV_API VQ_ProcedureType : public VQ_PtrVectorObject {
   void ForgetLastCall() { m_LastCallKind = kNoCall; }
   // Elements [first, first + count) of the element table exist.
   bool ElementsExist(int first, int count) const;
+  // Where a new description starts: the buffers, bindings, counts, results
+  // and errors of the one before go, with the holds on what it bound. The
+  // mode and the loaded routine stay.
+  void ForgetDescription() noexcept;
+  // The bound elements (the first `count` of the element table) are held as
+  // the runtime's other holders hold what they reach: by what owns each,
+  // unless `caller`, the model that counts the call and holds this wrapper,
+  // lies in that owner (the two would keep each other alive), or the owner
+  // lives by its own scope (no count holds it). So an element the model
+  // lets go of meanwhile leaves its array rather than go. Once per
+  // binding; std::bad_alloc, holding nothing, where memory runs out.
+  void HoldBoundElements(const VQ_Containable& caller, int count);
+  bool BoundElementsHeld() const { return m_BoundElementsHeld; }
 
   double* m_ArgSlots = nullptr;
   double* m_JacobianValues = nullptr;
@@ -246,8 +260,10 @@ class KYV_API VQ_ProcedureType : public VQ_PtrVectorObject {
   bool m_InputsChanged = false;
 
  private:
-  void ReleaseStorage();
+  void ReleaseStorage() noexcept;
   void CopyStorage(const VQ_ProcedureType& other);
+  void LetGoOfBoundElements() noexcept;
+  void HoldAgain() noexcept;
   // Checks that `bytes` from `at` lie inside the argument buffer and that
   // `count` elements are left at the cursor; raises VQ_Error otherwise.
   void RequireRoom(const void* at, long long bytes, long long count, const char* what) const;
@@ -266,7 +282,9 @@ class KYV_API VQ_ProcedureType : public VQ_PtrVectorObject {
   int m_ArgumentStatus = 0;
   bool m_AlwaysCall = false;
   bool m_PresetOutputs = false;
+  bool m_BoundElementsHeld = false;
   std::string m_ErrorText;
+  std::vector<VQ_Containable*> m_HeldOwners;  // one count on each, for the bound elements
 };
 
 // A routine written in C: arrays start at index 0.

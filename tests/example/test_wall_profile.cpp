@@ -35,6 +35,7 @@
 #include "vq_driver.h"
 #include "vq_dynlib.h"
 #include "vq_evaluator.h"
+#include "vq_format.h"
 #include "vq_inspect.h"
 
 namespace {
@@ -373,6 +374,11 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
       {faulty("dottedname"), "DOTTEDNAME: a property named \"A.B\" cannot be reached by a path"},
       {faulty("indexedname"), "INDEXEDNAME: a property named \"X(1)\" cannot be reached by a path"},
       {faulty("emptyequationname"), "EMPTYEQUATIONNAME: an equation needs a name"},
+      // A call counted before it is laid out and bound has no equation to give.
+      {faulty("unboundcall"),
+       "UNBOUNDCALL: INTERP: counted before its arguments were laid out and bound (0 elements bound; LastArgument "
+       "ends the description that lays them out, a second description binds them)\n"},
+      {faulty("laidoutcall"), "LAIDOUTCALL: INTERP: counted before its arguments were bound (0 of 4 elements)\n"},
   };
   for (const Case& c : cases) {
     Result r = RunHost(c.args, {.directory = kExampleFolder.c_str()});
@@ -1136,6 +1142,48 @@ TEST(Guide, ItsInterpCallRunsInTheHostAndHoldsOnTheTable) {
       EXPECT_NEAR(evaluation.residual, point.residual, 1e-12) << point.x;
       EXPECT_EQ(evaluation.references.size(), 10u);
     }
+  }
+  lookup->Release();
+}
+
+// The guide's LOOKUP driven again as a runtime drives it, N lowered (the
+// elements its call was bound to let go of), raised and set back: each run's
+// equation, residual and row are those of a LOOKUP made afresh with the same
+// N and values.
+TEST(Guide, ItsInterpCallFollowsEachRerun) {
+  Loaded library(BRANTEL_GUIDE_LIBRARY);
+  ASSERT_NE(library.Handle(), nullptr);
+  // Drives `lookup` at N points, evaluated at a rising table and X within it.
+  const auto run = [](VQ_ModelType& lookup, int points) {
+    vq_rt::SetUserValueAtPath(lookup, "N", std::to_string(points));
+    vq_rt::Driver driver(lookup);
+    driver.Run();
+    const auto set = [&](const std::string& path, double value) {
+      dynamic_cast<VQ_REALVARIABLE&>(vq_rt::ResolvePath(lookup, path)).SetValue(value);
+    };
+    for (int k = 1; k <= points; ++k) {
+      set("XA(" + std::to_string(k) + ")", k + 0.25 * k * k);
+      set("YA(" + std::to_string(k) + ")", k % 3 - 0.5 * k);
+    }
+    set("X", 2.75);
+    set("Y", 1.0);
+    const vq_rt::ContainerState& state = lookup.State();
+    if (state.emitted.size() != 1) return std::string("not one equation");
+    const vq_rt::Evaluation evaluation = vq_rt::Evaluate(state, state.emitted[0]);
+    vq_rt::PathNamer namer(lookup);
+    std::string outcome = state.EquationName(state.emitted[0]);
+    for (const VQ_VarParam* reference : evaluation.references) outcome += " " + namer.Path(*reference);
+    outcome += "; residual " + vq_rt::FormatDouble(evaluation.residual) + ", row";
+    for (double partial : evaluation.partials) outcome += " " + vq_rt::FormatDouble(partial);
+    return outcome;
+  };
+  VQ_ModelType* lookup = library.Make("LOOKUP");
+  ASSERT_NE(lookup, nullptr);
+  for (const int points : {4, 2, 6, 4}) {
+    VQ_ModelType* fresh = library.Make("LOOKUP");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(run(*lookup, points), run(*fresh, points)) << "N = " << points;
+    fresh->Release();
   }
   lookup->Release();
 }

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "dornvale.h"
+#include "support/lookup_model.h"
 #include "vq_driver.h"
+#include "vq_format.h"
+#include "vq_inspect.h"
 #include "vq_dynlib.h"
 #include "vq_evaluator.h"
 #include "vq_generated.h"
@@ -551,27 +554,44 @@ TEST_F(InterpTest, ResidualsBeforeAnyJacobianKeepTheDerivatives) {
 // ---------------------------------------------------------------------------
 // Failures.
 
+// Each says which condition failed, naming the argument and the values:
+// the routine's flag alone says only that it failed.
 TEST_F(InterpTest, AnUnusableTableGivesANegativeStatus) {
   struct Case {
     const char* what;
     std::vector<double> xs, ys;
     int points;
+    const char* reason;
   } cases[] = {
-      {"one point", kXs, kYs, 1},
-      {"no point", kXs, kYs, 0},
-      {"more points than abscissae", {0, 1, 2}, kYs, 4},
-      {"more points than ordinates", kXs, {1, 2}, 3},
-      {"equal abscissae", {0, 1, 1, 2}, kYs, 4},
-      {"falling abscissae", {0, 2, 1, 3}, kYs, 4},
-      {"an abscissa not a number", {0, kNaN, 1, 3}, kYs, 4},
+      {"one point", kXs, kYs, 1, "the table has 1 point (argument 4); it needs 2 or more"},
+      {"no point", kXs, kYs, 0, "the table has 0 points (argument 4); it needs 2 or more"},
+      {"a negative count", kXs, kYs, -3, "the table has -3 points (argument 4); it needs 2 or more"},
+      {"more points than abscissae", {0, 1, 2}, kYs, 4,
+       "the table has 4 points (argument 4), more than the 3 elements of argument 2"},
+      {"more points than ordinates", kXs, {1, 2}, 3,
+       "the table has 3 points (argument 4), more than the 2 elements of argument 3"},
+      {"equal abscissae", {0, 1, 1, 2}, kYs, 4,
+       "the abscissae (argument 2) do not rise: CALLER.XA3 = 1.0 follows CALLER.XA2 = 1.0"},
+      {"falling abscissae", {0, 2, 1, 3}, kYs, 4,
+       "the abscissae (argument 2) do not rise: CALLER.XA3 = 1.0 follows CALLER.XA2 = 2.0"},
+      {"an abscissa not a number", {0, kNaN, 1, 3}, kYs, 4,
+       "the abscissae (argument 2) do not rise: CALLER.XA2 = nan follows CALLER.XA1 = 0.0"},
+      // Past the table's end the abscissae are not read.
+      {"falling past the last point", {0, 1, 2, 1}, kYs, 3, nullptr},
   };
   for (const Case& c : cases) {
     Caller caller(c.xs, c.ys, c.points, 0.5);
     caller.Bind();
-    EXPECT_EQ(CallInterp(c.xs, c.ys, c.points, 0.5).failure, 1) << c.what;
     double residual[2] = {42.0, 42.0};
     int n = 0;
+    if (c.reason == nullptr) {
+      EXPECT_EQ(CallInterp(c.xs, c.ys, c.points, 0.5).failure, 0) << c.what;
+      EXPECT_EQ(caller.proc.Residuals(residual, n), 0) << c.what << ": " << caller.proc.ErrorText();
+      continue;
+    }
+    EXPECT_EQ(CallInterp(c.xs, c.ys, c.points, 0.5).failure, 1) << c.what;
     EXPECT_EQ(caller.proc.Residuals(residual, n), VQ_PROC_ROUTINE_FAILED) << c.what;
+    EXPECT_EQ(caller.proc.ErrorText(), std::string("INTERP: ") + c.reason) << c.what;
     EXPECT_EQ(n, 1) << c.what;
     EXPECT_EQ(residual[0], 42.0) << c.what;  // nothing written
     double row[16];
@@ -586,7 +606,6 @@ TEST_F(InterpTest, AnUnusableTableGivesANegativeStatus) {
   double residual = 0.0;
   int n = 0;
   EXPECT_EQ(caller.proc.Residuals(&residual, n), VQ_PROC_ROUTINE_FAILED);
-  EXPECT_NE(std::string(caller.proc.ErrorText()).find("INTERP: the routine reported failure"), std::string::npos);
   caller.SetTable(kXs, kYs, 4);
   n = 0;
   EXPECT_EQ(caller.proc.Residuals(&residual, n), 0);
@@ -806,17 +825,229 @@ TEST_F(InterpTest, RefusedStorageGivesANegativeStatus) {
   n = 0;
   EXPECT_EQ(refused.proc.Residuals(&residual, n), VQ_PROC_NO_MEMORY);
 
-  // An equation object the heap refuses is not handed over: the runtime
-  // finds the emission pass an equation short.
+  // An equation object the heap refuses is not handed over, and memory run
+  // out is told as such, not as an equation short.
   Caller starved(kXs, kYs, 4, 2.0);
   starved.Bind();
   vq_rt::Driver driver(starved);
   UpToTheCountingPass(driver);
   vq_rt::RefuseAllocations(1);
-  EXPECT_THROW(driver.JacPattern(), VQ_Error);
+  EXPECT_THROW(driver.JacPattern(), std::bad_alloc);
   vq_rt::RefuseAllocations(0);
   EXPECT_TRUE(starved.State().emitted.empty());
   EXPECT_TRUE(starved.State().procCalls.empty());
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Reruns: the model driven again after its values change, as a runtime does.
+
+namespace {
+
+// A model of the tests' own on the runtime's heap, released at the end.
+template <class T>
+struct Owned {
+  T* model;
+  explicit Owned(T* made) : model(made) { model->AddRef(); }
+  ~Owned() { model->Release(); }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  T& operator*() const { return *model; }
+  T* operator->() const { return model; }
+};
+
+VQ_LOOKUP* NewLookup(VQ_LOOKUP::Options options) { return vq_rt::New<VQ_LOOKUP>(options, true); }
+
+void LinkFreshSource(VQ_LOOKUP& lookup) {
+  VQ_SOURCE* source = vq_rt::New<VQ_SOURCE>(true);
+  source->AddRef();
+  lookup.S.Link(source);
+  source->Release();
+}
+
+// The values a run is evaluated at, the same for every model of N points:
+// a rising table and X within it.
+void SetValues(VQ_LOOKUP& lookup, int points) {
+  for (int k = 1; k <= points; ++k) {
+    lookup.XA(k).SetValue(k + 0.25 * k * k);
+    lookup.YA(k).SetValue(k % 3 - 0.5 * k);
+  }
+  lookup.Input().SetValue(2.75);
+  lookup.Y.SetValue(1.0);
+}
+
+// The run's one equation: its name, group and references by their paths,
+// its residual and its row.
+std::string Outcome(VQ_LOOKUP& lookup, const vq_rt::Driver& driver) {
+  const vq_rt::ContainerState& state = lookup.State();
+  if (driver.EquationCount() != 1 || state.emitted.size() != 1) return "not one equation";
+  const vq_rt::EmittedEquation equation = state.emitted[0];
+  const vq_rt::Evaluation evaluation = vq_rt::Evaluate(state, equation);
+  vq_rt::PathNamer namer(lookup);
+  std::string text = std::string(state.EquationName(equation)) + " [" + std::to_string(equation.group) + "]";
+  for (const VQ_VarParam* reference : evaluation.references) text += " " + namer.Path(*reference);
+  text += "; residual " + vq_rt::FormatDouble(evaluation.residual) + ", row";
+  for (double partial : evaluation.partials) text += " " + vq_rt::FormatDouble(partial);
+  return text;
+}
+
+// What a model made afresh gives with these settings.
+std::string FreshOutcome(int points, bool throughReference) {
+  Owned<VQ_LOOKUP> fresh(NewLookup({.throughReference = throughReference}));
+  if (throughReference) LinkFreshSource(*fresh);
+  vq_rt::SetUserValueAtPath(*fresh, "N", std::to_string(points));
+  vq_rt::Driver driver(*fresh);
+  driver.Run();
+  SetValues(*fresh, points);
+  return Outcome(*fresh, driver);
+}
+
+}  // namespace
+
+// N lowered frees the elements the call was bound to, N raised gives it more,
+// and X read through S comes from another model once S is relinked: the call
+// described in every counting pass follows, each run giving what a model
+// made afresh gives, and nothing of the runs is left once the model goes.
+TEST_F(InterpTest, ACallDescribedInEveryCountingPassFollowsItsModel) {
+  for (const bool throughReference : {false, true}) {
+    const long long live = vq_rt::GetHeapStats().liveBlocks;
+    {
+      Owned<VQ_LOOKUP> lookup(NewLookup({.throughReference = throughReference}));
+      for (const int points : {4, 2, 6, 4}) {
+        SCOPED_TRACE((throughReference ? "X through S, N = " : "X its own, N = ") + std::to_string(points));
+        if (throughReference) LinkFreshSource(*lookup);
+        vq_rt::SetUserValueAtPath(*lookup, "N", std::to_string(points));
+        vq_rt::Driver driver(*lookup);
+        driver.Run();
+        SetValues(*lookup, points);
+        EXPECT_EQ(Outcome(*lookup, driver), FreshOutcome(points, throughReference));
+      }
+    }
+    EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks left";
+  }
+}
+
+// A description the model does not renew binds what the model held when it
+// was made: once an element it binds has left its array, or lies in a model
+// the run no longer drives, the counting pass refuses it by name. Just
+// inside, nothing changed, the run goes on; the elements held meanwhile are
+// given back with the model.
+TEST_F(InterpTest, ACallDescribedOnceIsRefusedOnceItsElementsLeaveTheRun) {
+  struct Case {
+    const char* what;
+    bool throughReference;
+    int points;  // of the second run
+    bool relink;
+    const char* refusal;  // "" where the run goes on
+  } cases[] = {
+      {"nothing changed", false, 4, false, ""},
+      {"nothing changed, X through S", true, 4, false, ""},
+      {"N lowered", false, 2, false,
+       "LOOKUP: INTERP: argument 2 is bound to LOOKUP.XA(3), which is no longer part of the model: it lies outside "
+       "LOOKUP.VQ_TABLE_SET1 = {1, 2}; describe the call in every counting pass"},
+      {"N lowered by one", false, 3, false,
+       "LOOKUP: INTERP: argument 2 is bound to LOOKUP.XA(4), which is no longer part of the model: it lies outside "
+       "LOOKUP.VQ_TABLE_SET1 = {1..3}; describe the call in every counting pass"},
+      {"S relinked", true, 4, true,
+       "LOOKUP: INTERP: argument 1 is bound to SOURCE.X, which lies in an instance the run no longer drives; "
+       "describe the call in every counting pass"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const long long live = vq_rt::GetHeapStats().liveBlocks;
+    {
+      Owned<VQ_LOOKUP> lookup(NewLookup({.throughReference = c.throughReference, .describedOnce = true}));
+      if (c.throughReference) LinkFreshSource(*lookup);
+      vq_rt::Driver(*lookup).Run();
+      if (c.relink) LinkFreshSource(*lookup);
+      vq_rt::SetUserValueAtPath(*lookup, "N", std::to_string(c.points));
+      std::string error;
+      try {
+        vq_rt::Driver driver(*lookup);
+        driver.Run();
+        SetValues(*lookup, c.points);
+        EXPECT_EQ(Outcome(*lookup, driver), FreshOutcome(c.points, c.throughReference));
+      } catch (const VQ_Error& e) {
+        error = e.what();
+      }
+      EXPECT_EQ(error, c.refusal);
+    }
+    EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks left";
+  }
+}
+
+// A description cut short by an exception, at any of its calls, in either
+// pass: the next counting pass describes the call afresh, and the run gives
+// what a fresh model gives.
+TEST_F(InterpTest, ADescriptionCutShortLeavesNothingForTheNextRun) {
+  const std::string fresh = FreshOutcome(3, false);
+  const int calls = 2 * (1 + 2 * (2 + 3) + 2) + 1;  // two descriptions of N = 3 and LastArgument
+  for (int k = 1; k <= calls + 1; ++k) {
+    SCOPED_TRACE("call " + std::to_string(k) + " throws");
+    Owned<VQ_LOOKUP> lookup(NewLookup({}));
+    vq_rt::Driver(*lookup).Run();
+    vq_rt::SetUserValueAtPath(*lookup, "N", "3");
+    lookup->FailAtCall(k);
+    bool thrown = false;
+    try {
+      vq_rt::Driver(*lookup).Run();
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    EXPECT_EQ(thrown, k <= calls);
+    vq_rt::Driver driver(*lookup);
+    ASSERT_NO_THROW(driver.Run());
+    SetValues(*lookup, 3);
+    EXPECT_EQ(Outcome(*lookup, driver), fresh);
+  }
+}
+
+// Counted before it was laid out and bound, a call has no equation to give,
+// and the counting pass says so, with the elements bound.
+TEST_F(InterpTest, ACallCountedBeforeItIsBoundIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(Caller&)> describe;
+    const char* refusal;
+  } cases[] = {
+      {"never described", [](Caller&) {},
+       "CALLER: INTERP: counted before its arguments were laid out and bound (0 elements bound; LastArgument ends the "
+       "description that lays them out, a second description binds them)"},
+      {"laid out only", [](Caller& c) { c.Describe(c.proc), c.proc.LastArgument(); },
+       "CALLER: INTERP: counted before its arguments were bound (0 of 11 elements)"},
+      {"all but the output bound",
+       [](Caller& c) {
+         c.Describe(c.proc), c.proc.LastArgument();
+         c.proc.Argument(c.X);
+         for (auto* table : {&c.XA, &c.YA}) {
+           c.proc.Argument();
+           for (VQ_REALVARIABLE& element : *table) c.proc.Element(element);
+         }
+         c.proc.Argument(c.N);
+       },
+       "CALLER: INTERP: counted before its arguments were bound (10 of 11 elements)"},
+  };
+  for (const Case& c : cases) {
+    Caller caller(kXs, kYs, 4, 2.0);
+    c.describe(caller);
+    std::string error = "(no error)";
+    try {
+      vq_rt::Driver(caller).Run();
+    } catch (const VQ_Error& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.refusal) << c.what;
+    EXPECT_TRUE(caller.State().emitted.empty()) << c.what;
+  }
+}
+
+// Given a scalar, an array argument says it is one.
+TEST_F(InterpTest, AScalarWhereAnArrayBelongsIsNamedAsSuch) {
+  Caller caller(kXs, kYs, 4, 2.0);
+  caller.proc.Argument(caller.X);
+  caller.proc.Argument(caller.Y);
+  EXPECT_STREQ(caller.proc.ErrorText(),
+               "INTERP: argument 2 is an array, not the scalar CALLER.Y: an array is given by Argument(), then "
+               "SetDimensionSize and Element");
+}

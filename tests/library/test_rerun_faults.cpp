@@ -17,6 +17,7 @@
 #include "support/driven_model.h"
 #include "support/exhaustible_new.h"
 #include "support/failing_malloc.h"
+#include "support/lookup_model.h"
 
 namespace {
 
@@ -45,6 +46,12 @@ const Move kMoves[] = {
      {{"XDOMAIN.SPACINGPREFERENCE", "0.5"}, {"YDOMAIN.SPACINGPREFERENCE", "0.25"}, {"INTEGRALS", "idx,idxdy"}},
      {{"XDOMAIN.DISCRETIZATIONMETHOD", "OCFE2"}, {"XDOMAIN.SPACINGPREFERENCE", "0.25"},
       {"YDOMAIN.SPACINGPREFERENCE", "0.5"}}},
+    // A call of INTERP, described anew in each counting pass, over a table
+    // that shrinks or grows; its equation is evaluated too.
+    {"InterpTableShrinks", "LOOKUP", LOOKUPFactory, {{"N", "4"}, {"XA(1)", "1.0"}, {"XA(2)", "2.0"}},
+     {{"N", "2"}, {"X", "1.5"}}},
+    {"InterpTableGrows", "LOOKUP", LOOKUPFactory, {{"N", "2"}, {"XA(1)", "1.0"}, {"XA(2)", "2.0"}},
+     {{"N", "3"}, {"XA(3)", "4.0"}, {"X", "3.0"}}},
 };
 
 // One allocation refused: the k-th from when it is armed. Of malloc, where

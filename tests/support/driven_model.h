@@ -7,6 +7,7 @@
 
 #include "vq_driver.h"
 #include "vq_error.h"
+#include "vq_evaluator.h"
 #include "vq_format.h"
 #include "vq_inspect.h"
 #include "vq_instances.h"
@@ -80,11 +81,29 @@ class DrivenModel {
                         std::to_string(state.ReferenceCount(c)) + " references");
       for (const vq_rt::EmittedEquation& e : state.emitted)
         lines.push_back(namer.Path(*model) + " " + state.EquationName(e) + " [group " + std::to_string(e.group) +
-                        "] " + vq_rt::Render(state.stream, e.firstToken, state.StreamLength(e), name));
+                        "] " + (state.ProcedureOf(e) ? Evaluated(state, e, name)
+                                                     : vq_rt::Render(state.stream, e.firstToken,
+                                                                     state.StreamLength(e), name)));
     }
     lines.push_back("equations " + std::to_string(driver.EquationCount()) + ", non-zeros " +
                     std::to_string(driver.NonZeroCount()));
     return lines;
+  }
+
+  // A procedure equation, which is no operator tree: its references, and
+  // its residual and row, or why the procedure refused to give them.
+  template <class Name>
+  static std::string Evaluated(const vq_rt::ContainerState& state, const vq_rt::EmittedEquation& e, Name name) {
+    std::string text = "procedure:";
+    try {
+      const vq_rt::Evaluation evaluation = vq_rt::Evaluate(state, e);
+      for (const VQ_VarParam* reference : evaluation.references) text += " " + name(*reference);
+      text += "; residual " + vq_rt::FormatDouble(evaluation.residual) + ", row";
+      for (double partial : evaluation.partials) text += " " + vq_rt::FormatDouble(partial);
+    } catch (const VQ_Error& e) {
+      text += " refused: " + std::string(e.what());
+    }
+    return text;
   }
 
   const char* m_Type;
