@@ -36,12 +36,20 @@ install(TARGETS brantel_module_frame brantel_module_frame_archive EXPORT Brantel
 install(TARGETS Dornvale LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 install(EXPORT Brantel300_1Targets NAMESPACE Brantel300_1:: DESTINATION ${BRANTEL_PACKAGE_DIR})
+# The package is the install's alone. The build folder holds none, nor
+# anything find_package would take for one: the build's targets reach every
+# internal header, so a model library built against them could build where
+# the installed package would not let it. Its files wait where find_package
+# does not look.
+set(BRANTEL_PACKAGE_FILES ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/Brantel300_1Package)
+# A build folder made by an earlier version has them at its top.
+file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/Brantel300_1Config.cmake ${CMAKE_CURRENT_BINARY_DIR}/Brantel300_1ConfigVersion.cmake)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/Brantel300_1Config.cmake.in
-  ${CMAKE_CURRENT_BINARY_DIR}/Brantel300_1Config.cmake INSTALL_DESTINATION ${BRANTEL_PACKAGE_DIR})
-write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/Brantel300_1ConfigVersion.cmake
+  ${BRANTEL_PACKAGE_FILES}/Brantel300_1Config.cmake INSTALL_DESTINATION ${BRANTEL_PACKAGE_DIR})
+write_basic_package_version_file(${BRANTEL_PACKAGE_FILES}/Brantel300_1ConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/Brantel300_1Config.cmake
-  ${CMAKE_CURRENT_BINARY_DIR}/Brantel300_1ConfigVersion.cmake DESTINATION ${BRANTEL_PACKAGE_DIR})
+install(FILES ${BRANTEL_PACKAGE_FILES}/Brantel300_1Config.cmake
+  ${BRANTEL_PACKAGE_FILES}/Brantel300_1ConfigVersion.cmake DESTINATION ${BRANTEL_PACKAGE_DIR})
 
 # The host finds the runtime, and through it the library, in the libraries'
 # folder of the same prefix.

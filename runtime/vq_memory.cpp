@@ -161,14 +161,17 @@ SizeClass* Classes() { return g_classes; }
 constexpr std::size_t kArenaSlabs = vq_rt::SlabArena::kSlabs;
 static_assert(vq_rt::SlabArena::kSlabBits == kSlabBits, "the arena's slabs are the heap's");
 char*& g_arena = vq_rt::g_slabArena.base;
-std::size_t g_arenaSlabs = 0;  // slabs the reserved range holds
 std::atomic<std::uint64_t>& g_arenaBytes = vq_rt::g_slabArena.bytes;  // reserved bytes handed to slabs so far
 Slab* g_slabAt[kArenaSlabs];
+// The range's slabs; Windows makes none (SlabMemory).
+#if !defined(_WIN32)
+std::size_t g_arenaSlabs = 0;  // slabs the reserved range holds
 std::size_t g_nextSlab = 0;
 // Released slabs, their memory given back: a fixed stack, so that a block
 // given back while memory has run out can release its slab.
 std::size_t g_spareSlabs[kArenaSlabs];
 std::size_t g_spareSlabCount = 0;
+#endif
 
 // What a reader of a sealed stream needs to tell a variable freed since the
 // seal from whatever took its room after (ObjectAtColumn): for each slab,
@@ -518,8 +521,10 @@ namespace vq_rt {
 // Zero until the heap reserves its range: no slab, no pooled column.
 constinit SlabArena g_slabArena;
 
+// Linux maps large blocks itself; elsewhere operator new serves them.
+#if defined(__linux__)
 namespace {
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(BRANTEL_ADDRESS_SANITIZER)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(BRANTEL_ADDRESS_SANITIZER)
 constexpr bool kHugePages = true;
 #else
 constexpr bool kHugePages = false;  // the sanitizers check the ordinary heap
@@ -541,6 +546,7 @@ bool OnHugePages(std::size_t bytes, Pages pages) {
   return kHugePages && bytes >= (pages == Pages::AtOnce ? kHugeAtOnceFrom : kHugePage);
 }
 }  // namespace
+#endif
 
 void* AllocateScattered(std::size_t bytes, Pages pages) {
 #if defined(__linux__)

@@ -36,11 +36,12 @@ brantel_stage() {
   BRANTEL_STAGE_START="$(date +%s)"
 }
 
-# brantel_stage_done <what>: says in one line, as the stage ends, what it did
-# and how long it took ("built in 74 s").
+# brantel_stage_done <what> [<note>]: says in one line, as the stage ends,
+# what it did and how long it took ("built in 74 s"), and the note in
+# brackets after.
 brantel_stage_done() {
   brantel_unlog
-  line="==> $1 in $(($(date +%s) - BRANTEL_STAGE_START)) s"
+  line="==> $1 in $(($(date +%s) - BRANTEL_STAGE_START)) s${2:+ ($2)}"
   echo "$line" >&2
   if [ -n "$BRANTEL_STAGE_LOG" ]; then
     echo "$line" >>"$BRANTEL_STAGE_LOG"
@@ -106,6 +107,46 @@ brantel_missing() {
   done
 }
 
+# How long the scripts wait for another install to finish (a fresh machine
+# runs its own updates at boot), and how often apt-get update tries again
+# meanwhile.
+BRANTEL_APT_LOCK_WAIT=300
+BRANTEL_APT_LOCK_RETRY=5
+
+# brantel_apt_get <argument>...: apt-get as root, noninteractive, its two
+# streams as one on standard output. Should another install hold a lock it
+# needs, it says so once on stderr and waits up to BRANTEL_APT_LOCK_WAIT
+# seconds for that install to finish: apt-get install waits in apt itself
+# (DPkg::Lock::Timeout; not on the first try, so that the line comes
+# first), apt-get update, which ignores that for the package lists' lock,
+# is run again. apt speaks the C locale, so that its lock messages can be
+# told; sudo would drop variables set before it.
+brantel_apt_get() {
+  attempt="$(mktemp "${TMPDIR:-/tmp}/brantel-apt.XXXXXX")"
+  lock_wait=0
+  deadline=""
+  while :; do
+    status=0
+    $SUDO env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" \
+      >"$attempt" 2>&1 </dev/null || status=$?
+    cat "$attempt"
+    held="$(sed -n 's/^E: \(Could not get lock .*\|Unable to acquire the dpkg frontend lock.*\)/\1/p' "$attempt" | head -n 1)"
+    [ "$status" -ne 0 ] && [ -n "$held" ] || break
+    now="$(date +%s)"
+    if [ -z "$deadline" ]; then
+      deadline=$((now + BRANTEL_APT_LOCK_WAIT))
+      [ "$BRANTEL_APT_LOCK_WAIT" -le 0 ] ||
+        echo "Waiting up to $BRANTEL_APT_LOCK_WAIT s for another install to finish: $held" >&2
+    fi
+    [ "$now" -lt "$deadline" ] || break
+    sleep "$((deadline - now < BRANTEL_APT_LOCK_RETRY ? deadline - now : BRANTEL_APT_LOCK_RETRY))"
+    lock_wait=$((deadline - $(date +%s)))
+    [ "$lock_wait" -gt 0 ] || lock_wait=0
+  done
+  rm -f "$attempt"
+  return "$status"
+}
+
 # brantel_apt_install <package>...: installs the ones given, and upgrades
 # none of those the machine has. What apt and debconf write goes to the
 # stage's log alone, where the stage keeps one; should they fail, their last
@@ -113,13 +154,12 @@ brantel_missing() {
 brantel_apt_install() {
   echo "Installing: $*"
   if [ -z "$BRANTEL_STAGE_LOG" ]; then
-    $SUDO apt-get update -q
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends --no-upgrade "$@"
+    brantel_apt_get update -q
+    brantel_apt_get install -y -q --no-install-recommends --no-upgrade "$@"
     return
   fi
-  if ! { $SUDO apt-get update -q &&
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends --no-upgrade "$@"; } \
-    >>"$BRANTEL_STAGE_LOG" 2>&1 </dev/null; then
+  if ! { brantel_apt_get update -q &&
+    brantel_apt_get install -y -q --no-install-recommends --no-upgrade "$@"; } >>"$BRANTEL_STAGE_LOG"; then
     tail -n 20 "$BRANTEL_STAGE_LOG" >&2
     return 1
   fi
@@ -163,7 +203,7 @@ brantel_install_wine() {
     $SUDO dpkg --add-architecture i386 || { BRANTEL_WINE_WHY="the i386 architecture cannot be added"; return 1; }
     added=i386
   fi
-  $SUDO apt-get update -q >/dev/null 2>&1 || true
+  brantel_apt_get update -q >/dev/null || true
   upgrades="$(brantel_upgrades $missing)"
   if [ -n "$upgrades" ]; then
     BRANTEL_WINE_WHY="installing wine would upgrade packages this machine has:$upgrades"
@@ -215,13 +255,43 @@ brantel_build() {
 }
 
 # brantel_ctest <build-dir> [ctest args...]: runs a build's tests, in
-# parallel as CTEST_PARALLEL_LEVEL says, else on every core.
+# parallel as CTEST_PARALLEL_LEVEL says, else on every core. Their results
+# are kept in <build-dir>/test-results.xml; when they pass, the skipped ones
+# follow, each with the reason GoogleTest gave.
 brantel_ctest() {
   dir="$1"; shift
-  if [ -n "${CTEST_PARALLEL_LEVEL:-}" ]; then
-    ctest --test-dir "$dir" --output-on-failure "$@"
+  parallel="-j $(nproc)"
+  [ -z "${CTEST_PARALLEL_LEVEL:-}" ] || parallel=""
+  rm -f "$dir/test-results.xml"
+  ctest --test-dir "$dir" --output-on-failure --output-junit test-results.xml $parallel "$@"
+  # A skipped test's output has GoogleTest's "<file>:<line>: Skipped", the
+  # reason's lines, then "[  SKIPPED ] <test>".
+  awk '
+    function text(s) {
+      gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s); gsub(/&apos;/, "\047", s); gsub(/&amp;/, "\\&", s)
+      return s
+    }
+    { sub(/\r$/, "") }  # the lines of a test under wine
+    /<testcase / { name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name); skipped = 0; reading = 0; reason = "" }
+    /<skipped / { skipped = 1 }
+    reading && /^\[  SKIPPED \]/ { reading = 0 }
+    reading { reason = reason (reason == "" ? "" : " ") $0 }
+    skipped && !reading && reason == "" && /: Skipped$/ { reading = 1 }
+    /<\/testcase>/ && skipped {
+      if (!listed++) print "Skipped:"
+      print "  " text(name) ": " (reason == "" ? "no reason given" : text(reason))
+    }
+  ' "$dir/test-results.xml"
+}
+
+# brantel_skipped <build-dir>: how many of its tests the last brantel_ctest
+# skipped, and where their reasons are: the note of the stage's last line.
+brantel_skipped() {
+  count="$(grep -c '<skipped ' "$1/test-results.xml" || true)"
+  if [ "$count" -eq 0 ]; then
+    echo "none skipped"
   else
-    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@"
+    echo "$count skipped; reasons in ${BRANTEL_STAGE_LOG:-the output above}"
   fi
 }
 

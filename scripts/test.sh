@@ -38,7 +38,7 @@ brantel_stage_done "built"
 if [ "$wine" = ON ]; then
   brantel_stage "Windows unit tests under wine" "$win/test.log"
   brantel_ctest "$win"
-  brantel_stage_done "passed"
+  brantel_stage_done "passed" "$(brantel_skipped "$win")"
 else
   echo "==> Windows unit tests under wine: skipped, $wine_skipped (the DLLs are still read as PE files below)" >&2
 fi
@@ -46,12 +46,12 @@ fi
 brantel_stage "Plain build and its tests" "$BRANTEL_ROOT/build/test.log"
 brantel_build "$BRANTEL_ROOT/build"
 brantel_ctest "$BRANTEL_ROOT/build"
-brantel_stage_done "built and passed"
+brantel_stage_done "built and passed" "$(brantel_skipped "$BRANTEL_ROOT/build")"
 
 brantel_stage "g++ build with the sanitizers and its tests" "$BRANTEL_ROOT/build-asan/test.log"
 brantel_build "$BRANTEL_ROOT/build-asan" -DBRANTEL_SANITIZE=ON -DBRANTEL_BENCH=OFF
 brantel_ctest "$BRANTEL_ROOT/build-asan"
-brantel_stage_done "built and passed"
+brantel_stage_done "built and passed" "$(brantel_skipped "$BRANTEL_ROOT/build-asan")"
 
 # clang as a second compiler, with the sanitizers and the fuzzer's coverage
 # in every module: every test again, then the host's fuzz target for a
@@ -62,7 +62,7 @@ brantel_install_clang
 brantel_build "$BRANTEL_ROOT/build-clang-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DBRANTEL_SANITIZE=ON -DBRANTEL_FUZZ=ON \
   -DBRANTEL_BENCH=OFF
 brantel_ctest "$BRANTEL_ROOT/build-clang-fuzz"
-brantel_stage_done "built and passed"
+brantel_stage_done "built and passed" "$(brantel_skipped "$BRANTEL_ROOT/build-clang-fuzz")"
 
 brantel_stage "Fuzzing the host" "$BRANTEL_ROOT/build-clang-fuzz/fuzzing.log"
 brantel_fuzz "$BRANTEL_ROOT/build-clang-fuzz" 60

@@ -3,10 +3,12 @@
 // leaving every model as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/array_of.h"
 #include "support/distribution_fixture.h"
@@ -15,6 +17,7 @@
 #include "vq_assignments.h"
 #include "vq_format.h"
 #include "vq_generated.h"
+#include "vq_inspect.h"
 #include "vq_memory.h"
 
 namespace {
@@ -521,6 +524,22 @@ TEST(ModelRefusals, AVariableLetGoOfWhileItsEquationIsOpenIsGoneThoughAnotherToo
     });
     EXPECT_EQ(evaluated, c.inEmission ? c.rendered : "(no error)") << c.what;
   }
+}
+
+// An array lets go of an element at the element's own slot, whatever slot
+// the look-up before took: the slot holds it no more, the others theirs.
+TEST(ModelRefusals, AnElementLetGoOfLeavesItsOwnSlot) {
+  VQ_LETGO model(false);
+  vq_rt::SetUserValueAtPath(model, "NUMBERS", "1..3");
+  const VQ_Type* first = &model.W(1);
+  const VQ_Type* second = &model.W(2);
+  const VQ_Type* third = &model.W(3);
+  model.W.LetGoOf(1);
+  std::vector<const VQ_Type*> slots;
+  for (int slot = 0; slot < model.W.ElementSlots(); ++slot) slots.push_back(model.W.ElementAtSlot(slot));
+  EXPECT_EQ(std::count(slots.begin(), slots.end(), first), 0);
+  EXPECT_EQ(std::count(slots.begin(), slots.end(), second), 1);
+  EXPECT_EQ(std::count(slots.begin(), slots.end(), third), 1);
 }
 
 // A domain is named by the reference that first linked it, from the

@@ -9,6 +9,11 @@ class ArrayOf : public VQ_BASE_I {
  public:
   VQ_Type* NewElement() override { return vq_rt::New<T>(true); }
   T& operator()(int index) { return static_cast<T&>(*Find(index)); }
-  // As when the element leaves the array's set.
-  void LetGoOf(int index) { RemoveElement(Find(index), m_CurrentOffset); }
+  // As when the element leaves the array's set. Find sets the slot that is
+  // read after it: the two are separate statements, as a call's arguments
+  // may be evaluated in either order.
+  void LetGoOf(int index) {
+    VQ_Type* element = Find(index);
+    RemoveElement(element, m_CurrentOffset);
+  }
 };

@@ -1,0 +1,55 @@
+# Compiles a source of the Windows cross build again, with the very command
+# that build used (from its compile_commands.json), and fails on any
+# warning. Run by CTest with cmake -P:
+#   BUILD   the Windows cross build
+#   SOURCE  the source, as the build names it
+#   OUTPUT  the object file to write
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT EXISTS "${BUILD}/compile_commands.json")
+  message(FATAL_ERROR "${BUILD} keeps no compile commands: configure it again")
+endif()
+file(READ "${BUILD}/compile_commands.json" commands)
+string(JSON count LENGTH "${commands}")
+math(EXPR last "${count} - 1")
+set(found FALSE)
+foreach(index RANGE ${last})
+  string(JSON file GET "${commands}" ${index} file)
+  cmake_path(COMPARE "${file}" EQUAL "${SOURCE}" same)
+  if(same)
+    string(JSON command GET "${commands}" ${index} command)
+    string(JSON directory GET "${commands}" ${index} directory)
+    set(found TRUE)
+    break()
+  endif()
+endforeach()
+if(NOT found)
+  message(FATAL_ERROR "${BUILD} does not compile ${SOURCE}")
+endif()
+# The object file and the dependency file the command writes are this
+# test's own; the build's stay as they are.
+separate_arguments(arguments UNIX_COMMAND "${command}")
+set(options -o -MF)
+set(files "${OUTPUT}" "${OUTPUT}.d")
+foreach(option file IN ZIP_LISTS options files)
+  list(FIND arguments ${option} at)
+  if(at EQUAL -1)
+    continue()
+  endif()
+  math(EXPR at "${at} + 1")
+  list(REMOVE_AT arguments ${at})
+  list(INSERT arguments ${at} "${file}")
+endforeach()
+if(NOT "${OUTPUT}" IN_LIST arguments)
+  message(FATAL_ERROR "the command names no object file: ${command}")
+endif()
+cmake_path(GET OUTPUT PARENT_PATH folder)
+file(MAKE_DIRECTORY "${folder}")
+execute_process(COMMAND ${arguments} WORKING_DIRECTORY "${directory}"
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${SOURCE} does not compile for Windows (${status}):\n${output}")
+endif()
+if(output MATCHES "warning:")
+  message(FATAL_ERROR "${SOURCE} compiles for Windows with warnings:\n${output}")
+endif()
