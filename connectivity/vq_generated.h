@@ -16,7 +16,9 @@
 //                                     a negative result refuses the count
 //   EmitOwnEquations(c, p, q)         the emission pass of its statements
 // What a hook throws is refused naming the type and the hook (see
-// RunHook), as the runtime refuses it.
+// RunHook), as the runtime refuses it. A hook is found by its name alone,
+// so a misspelt one would be a member the level never calls: the near
+// misses below are refused at compile time, naming the hook meant.
 #include <climits>
 #include <new>
 #include <span>
@@ -33,6 +35,33 @@ constexpr int kConnectionHostPortType = 4;
 
 template <class T>
 inline constexpr bool kIsGeneratedLevel = requires { typename T::VQ_GeneratedLevelTag; };
+
+// Names a type's author may write for a hook: its singular, and either with
+// a lower-case first letter. A member of one of these names is far likelier
+// a misspelt hook than anything else, and a misspelt hook is silently never
+// called (a type then runs with no sets, no defaults and no equations).
+#define BRANTEL_HOOK_NEAR_MISSES(X)                  \
+  X(BindArray, BindArrays)                           \
+  X(bindArrays, BindArrays)                          \
+  X(bindArray, BindArrays)                           \
+  X(CheckAssignment, CheckAssignments)               \
+  X(checkAssignments, CheckAssignments)              \
+  X(checkAssignment, CheckAssignments)               \
+  X(AssignIndexSet, AssignIndexSets)                 \
+  X(assignIndexSets, AssignIndexSets)                \
+  X(assignIndexSet, AssignIndexSets)                 \
+  X(AssignDefault, AssignDefaults)                   \
+  X(assignDefaults, AssignDefaults)                  \
+  X(assignDefault, AssignDefaults)                   \
+  X(ElementMadeBy, ElementsMadeBy)                   \
+  X(elementsMadeBy, ElementsMadeBy)                  \
+  X(elementMadeBy, ElementsMadeBy)                   \
+  X(CountOwnEquation, CountOwnEquations)             \
+  X(countOwnEquations, CountOwnEquations)            \
+  X(countOwnEquation, CountOwnEquations)             \
+  X(EmitOwnEquation, EmitOwnEquations)               \
+  X(emitOwnEquations, EmitOwnEquations)              \
+  X(emitOwnEquation, EmitOwnEquations)
 
 template <class Self, class Base>
 class VQ_GeneratedLevel : public Base {
@@ -155,7 +184,13 @@ class VQ_GeneratedLevel : public Base {
   bool m_UnderDerivedLevel = false;
 
  protected:
-  VQ_GeneratedLevel() : VQ_GeneratedLevel(std::bool_constant<kIsGeneratedLevel<Base>>{}) {}
+  // Self is complete where this is instantiated, so its members are known.
+  VQ_GeneratedLevel() : VQ_GeneratedLevel(std::bool_constant<kIsGeneratedLevel<Base>>{}) {
+#define BRANTEL_REFUSE_NEAR_MISS(MISS, HOOK) \
+  static_assert(!requires { &Self::MISS; }, #MISS " is no hook, and the level would never call it: the hook is " #HOOK);
+    BRANTEL_HOOK_NEAR_MISSES(BRANTEL_REFUSE_NEAR_MISS)
+#undef BRANTEL_REFUSE_NEAR_MISS
+  }
 
   // The parts of operator=: the base first, the bookkeeping last, the
   // type's own members in between.

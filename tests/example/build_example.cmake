@@ -7,7 +7,8 @@
 #   EXAMPLE_BUILD   its build tree (made afresh)
 #   SOURCE_DIR      the project's sources, which the example must not reach
 #   FAULTY_SOURCE, FAULTY_BUILD  the module of deliberate mistakes, built the
-#                   same way; its lower-case export must not compile
+#                   same way; its lower-case export and its misspelt hooks
+#                   must not compile
 #   GUIDE_SOURCE, GUIDE_BUILD  the README's guide to a model library of
 #                   one's own, made into a project from its code blocks alone
 #   STRING_WORK_SOURCE, STRING_WORK_BUILD  a module whose hooks use the
@@ -98,16 +99,31 @@ if(NOT status EQUAL 0 OR NOT output MATCHES "^type: Model WALLPROFILE")
   message(FATAL_ERROR "the installed vqhost failed (${status}) on the example: ${error}")
 endif()
 
-# A type exported under a lower-case name would build and never be found:
-# it must not compile, and the compiler must say why.
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${FAULTY_BUILD} --target LowerCaseExport
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(status EQUAL 0)
-  message(FATAL_ERROR "BRANTEL_EXPORT_TYPE(Rod) compiled")
-endif()
-if(NOT output MATCHES "BRANTEL_EXPORT_TYPE\\(Rod\\): an exported type's name is upper case")
-  message(FATAL_ERROR "BRANTEL_EXPORT_TYPE(Rod) failed for another reason:\n${output}")
-endif()
+# A target of the faulty module that must not compile, and each text after
+# it that the compiler must say why in.
+function(expect_compile_error target)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${FAULTY_BUILD} --target ${target}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(status EQUAL 0)
+    message(FATAL_ERROR "${target} compiled")
+  endif()
+  foreach(text IN LISTS ARGN)
+    string(FIND "${output}" "${text}" found)
+    if(found EQUAL -1)
+      message(FATAL_ERROR "${target} failed without saying \"${text}\":\n${output}")
+    endif()
+  endforeach()
+endfunction()
+
+# A type exported under a lower-case name would build and never be found.
+expect_compile_error(LowerCaseExport
+  "BRANTEL_EXPORT_TYPE(Rod): an exported type's name is upper case")
+# A misspelt hook would build and never be called.
+expect_compile_error(MisspeltHooks
+  "AssignDefault is no hook, and the level would never call it: the hook is AssignDefaults"
+  "EmitOwnEquation is no hook, and the level would never call it: the hook is EmitOwnEquations"
+  "countOwnEquations is no hook, and the level would never call it: the hook is CountOwnEquations"
+  "bindArray is no hook, and the level would never call it: the hook is BindArrays")
 
 # The package alone: every folder the example is compiled to include from
 # lies in the prefix, in the example's own folders, or outside the project.

@@ -1047,6 +1047,9 @@ namespace {
 // the package: each of its types runs under the host as the guide says, and
 // a value outside an array of the derived level's own names the set that
 // lays it, where one outside the distribution's names what gives it more.
+// Second derivatives over a domain left at order 1 are laid at every node
+// but the ends; a multiport's names are the type's to connect, not the
+// host's.
 TEST(Guide, ItsTypesRunAsItSays) {
   struct Case {
     std::vector<std::string> args;
@@ -1061,6 +1064,12 @@ TEST(Guide, ItsTypesRunAsItSays) {
       // Without a first derivative neither DDX nor Q is laid beyond node 0's
       // set: no equation of the level's own.
       {{"heatflux", "--set", "HIGHESTORDERXDERIVATIVEUSED=0"}, {"  VQ_Q_SET1 = {}", "equations: 0"}},
+      {{"heatflux", "--set", "HIGHESTORDERXDERIVATIVE=2", "--set", "XDOMAIN.DISCRETIZATIONMETHOD=OCFE2", "--set",
+        "XDOMAIN.NUMSECTIONS=2"},
+       {"  VQ_D2DX2_SET1 = {1..15}"}},
+      {{"heatflux", "--set", "XDOMAIN.HIGHESTORDERDERIVATIVE=2", "--set", "XDOMAIN.DISCRETIZATIONMETHOD=OCFE2", "--set",
+        "XDOMAIN.NUMSECTIONS=2"},
+       {"  HIGHESTORDERXDERIVATIVE = 2", "  VQ_D2DX2_SET1 = {1, 3, 5, 7, 9, 11, 13, 15}"}},
       // The distribution it reads is driven first, over its domain's nodes.
       {{"probe", "--set", "T.XDOMAIN.SPACINGPREFERENCE=0.25"},
        {"  T.VQ_VALUE_SET1 = {0..4}", "equations: 6", "  group 2: 5", "  group 3: 1",
@@ -1071,6 +1080,11 @@ TEST(Guide, ItsTypesRunAsItSays) {
        {"  VQ_TABLE_SET1 = {1..4}", "equations: 1", "  group 1: 1",
         "INTERP_Y[1] [group 1] procedure INTERP, output 1: Y X XA(1) XA(2) XA(3) XA(4) YA(1) YA(2) YA(3) YA(4)"}},
       {{"lookup", "--set", "N=0"}, {"  VQ_TABLE_SET1 = {}", "INTERP_Y[1] [group 1] procedure INTERP, output 1: Y X"}},
+      // The names it connected, in order, the ports' values and the array's.
+      {{"mixer", "--set", "F(hot)=2", "--set", "INLETS.CONNECTION(hot).ISLINKED=true"},
+       {"  INLETS  direction 4  \"The streams mixed\"", "  INLETS = {\"cold\", \"hot\"}",
+        "  INLETS.CONNECTION(cold).ISLINKED = false", "  INLETS.CONNECTION(hot).ISLINKED = true", "  F(hot) = 2.0",
+        "equations: 1", "VQ_Eqn1 [group 1] - - TOTAL F(cold) F(hot)"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -1093,6 +1107,11 @@ TEST(Guide, ItsTypesRunAsItSays) {
        "integral in INTEGRALS or lay more nodes in the distribution's domains, or clear the value"},
       // A call described wrongly is refused by the counting pass.
       {"lookup", "N=-2", "LOOKUP: INTERP: argument 2 has the negative dimension size -2"},
+      {"mixer", "INLETS=warm", "MIXER.INLETS holds no value that can be set"},
+      {"mixer", "INLETS.CONNECTION(warm).ISLINKED=true",
+       "MIXER.INLETS.CONNECTION(warm).ISLINKED: true belongs to an element the model does not have: INLETS.CONNECTION "
+       "has the elements {\"cold\", \"hot\"}, the connection names of INLETS, and no input gives it this one; clear "
+       "the value"},
   };
   for (const Refusal& refusal : refusals) {
     Result r = RunHost({refusal.type, "--library", BRANTEL_GUIDE_LIBRARY, "--set", refusal.set});
