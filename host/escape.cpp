@@ -12,9 +12,9 @@ namespace {
 
 // Walks the text, handing each byte that needs an escape to `escape` and
 // copying the rest; `escape` gets the byte and whether it begins no UTF-8
-// character.
+// character. With `lineBreaks` the Unicode line breaks are escaped too.
 template <class Escape>
-void Append(std::string_view text, std::string& out, Escape escape) {
+void Append(std::string_view text, std::string& out, bool lineBreaks, Escape escape) {
   size_t plain = 0;  // start of the run copied as it is
   size_t at = 0;
   while (at < text.size()) {
@@ -27,6 +27,12 @@ void Append(std::string_view text, std::string& out, Escape escape) {
     }
     const size_t length = c < 0x80 ? 1 : vq_rt::Utf8Length(text, at);
     if (length > 1) {
+      const char* named = lineBreaks ? vq_rt::LineBreakEscape(text, at, length) : nullptr;
+      if (named != nullptr) {
+        out.append(text, plain, at - plain);
+        out += named;
+        plain = at + length;
+      }
       at += length;
       continue;
     }
@@ -72,7 +78,7 @@ bool Plain(std::string_view text) {
 
 void AppendText(std::string_view text, bool quoted, std::string& out) {
   // Returns whether the byte needs an escape; writes it when given `into`.
-  Append(text, out, [quoted](unsigned char c, bool invalid, std::string* into) {
+  Append(text, out, true, [quoted](unsigned char c, bool invalid, std::string* into) {
     const char* named = nullptr;
     if (!invalid) {
       if (c == '\\') named = "\\\\";
@@ -91,7 +97,9 @@ void AppendText(std::string_view text, bool quoted, std::string& out) {
 
 void AppendJson(std::string_view text, std::string& out) {
   out += '"';
-  Append(text, out, [](unsigned char c, bool invalid, std::string* into) {
+  // A JSON string holds the Unicode line breaks as they are, and a JSON
+  // reader takes them for no line break.
+  Append(text, out, false, [](unsigned char c, bool invalid, std::string* into) {
     const char* named = nullptr;
     if (invalid) named = "\\ufffd";
     else if (c == '"') named = "\\\"";

@@ -304,16 +304,19 @@ void* Load(const std::string& given, bool own = false) {
   return library;
 }
 
-// Whether the tokens from `first` up to `end` refer to a variable registered
-// in no model.
-bool RefersToUnregistered(const vq_rt::Stream& stream, size_t first, size_t end) {
+// The place, from 1 among the references of the tokens from `first` up to
+// `end`, of the first that refers to a variable registered in no model; 0
+// where none does.
+size_t UnregisteredReference(const vq_rt::Stream& stream, size_t first, size_t end) {
+  size_t place = 0;
   vq_rt::StreamToken token;
   for (vq_rt::Stream::Reader read(stream, first, end); read.Next(token);) {
-    const VQ_VarParam* reference = token.kind() == vq_rt::StreamToken::Kind::Reference ? token.reference() : nullptr;
-    if (reference != nullptr && reference->RegisteredNowhere()) [[unlikely]]
-      return true;
+    if (token.kind() != vq_rt::StreamToken::Kind::Reference) continue;
+    ++place;
+    if (token.reference() != nullptr && token.reference()->RegisteredNowhere()) [[unlikely]]
+      return place;
   }
-  return false;
+  return 0;
 }
 
 // An index set registered in no model is laid, and refused, under no name:
@@ -342,13 +345,14 @@ void RefuseUnregisteredReferences(const vq_rt::Driver& driver, const void* own) 
   for (VQ_ModelType* model : driver.Models()) {
     if (own != nullptr && vq_rt::ModuleOf(&typeid(*model)) == own) continue;
     const vq_rt::ContainerState& state = model->State();
-    if (!RefersToUnregistered(state.stream, 0, state.stream.Size())) continue;
+    if (UnregisteredReference(state.stream, 0, state.stream.Size()) == 0) continue;
     for (size_t k = 0; k < state.emitted.size(); ++k) {
       const vq_rt::EmittedEquation equation = state.emitted[k];
-      if (RefersToUnregistered(state.stream, equation.firstToken, equation.firstToken + state.StreamLength(equation)))
+      const size_t first = equation.firstToken;
+      if (const size_t place = UnregisteredReference(state.stream, first, first + state.StreamLength(equation)))
         vq_rt::Raise("%s: equation %s (number %zu of the emission pass) refers to a variable registered in no "
-                     "model; a model registers each variable it refers to (Register)",
-                     model->DisplayName().c_str(), state.EquationName(equation), k + 1);
+                     "model (reference %zu of the equation); a model registers each variable it refers to (Register)",
+                     model->DisplayName().c_str(), state.EquationName(equation), k + 1, place);
     }
   }
 }

@@ -232,7 +232,9 @@ KYV_API std::uint64_t CountingPassSerial();
 // array and the element's index (an integer per dimension; none for an
 // array indexed by strings): a literal ("raise NUMSECTIONS"), "" when no
 // input can give the array that element (an index below its first, or
-// beyond a cap), or null for the array's index sets.
+// beyond a cap), or null for the array's index sets. Where a set is a
+// multiport's connection names, the refusal says so, and null names none
+// of those: the host makes no connection.
 // The reason given, with the array's name, its elements and what gives it
 // more; a model type that refuses such values earlier gives the same
 // (OutsideElementReason).

@@ -48,8 +48,9 @@ size_t Utf8Length(std::string_view text, size_t at) {
 
 namespace {
 
-// Copies the text with control characters and bytes outside UTF-8 escaped,
-// and with a backslash and (when `quoted`) a quote escaped when `user`.
+// Copies the text with control characters, Unicode line breaks and bytes
+// outside UTF-8 escaped, and with a backslash and (when `quoted`) a quote
+// escaped when `user`.
 std::string Escape(std::string_view text, bool user, bool quoted) {
   std::string out;
   out.reserve(text.size());
@@ -58,7 +59,8 @@ std::string Escape(std::string_view text, bool user, bool quoted) {
     const auto byte = static_cast<unsigned char>(text[at]);
     const size_t length = Utf8Length(text, at);
     if (length > 1) {
-      out.append(text, at, length);
+      if (const char* escape = LineBreakEscape(text, at, length)) out += escape;
+      else out.append(text, at, length);
       at += length;
       continue;
     }
@@ -95,6 +97,8 @@ std::string_view Cut(std::string_view text, bool& cut) {
 }  // namespace
 
 std::string OneLine(const std::string& text) { return Escape(text, false, false); }
+
+std::string QuotedText(std::string_view text, bool quoted) { return Escape(text, true, quoted); }
 
 std::string UserText(const std::string& text, bool quoted) {
   bool cut = false;

@@ -67,15 +67,28 @@ inline constexpr const char* kRegisterAdvice =
     "Construct() first, which registers the base's";
 
 // Text a user gave, as a message quotes it: cut after kUserTextLimit bytes
-// (marked with "..."), a backslash written as \\, control characters and
-// bytes that are not UTF-8 as escapes (\n, \t, \r, \xNN), and, for text
-// the message puts between quotes (`quoted`), the quote as \".
+// (marked with "..."), a backslash written as \\, control characters, the
+// Unicode line breaks and bytes that are not UTF-8 as escapes (\n, \t, \r,
+// \u2028, \xNN), and, for text the message puts between quotes (`quoted`),
+// the quote as \".
 constexpr size_t kUserTextLimit = 100;
 KYV_API std::string UserText(const std::string& text, bool quoted = true);
-// A message made one line of UTF-8: every control character and every byte
-// that is not part of a UTF-8 character escaped.
+// A message made one line of UTF-8: every control character, every Unicode
+// line break and every byte that is not part of a UTF-8 character escaped.
 KYV_API std::string OneLine(const std::string& text);
+// Text of the model's own a message quotes whole (a multiport's connection
+// names): escaped as UserText escapes it, nothing cut.
+KYV_API std::string QuotedText(std::string_view text, bool quoted = true);
 // The length of the UTF-8 character that starts text[at], or 0 when the
 // bytes there are not one (overlong forms and surrogates included).
 KYV_API size_t Utf8Length(std::string_view text, size_t at);
+// The escape of the UTF-8 character of `length` bytes at text[at] where it
+// is a Unicode line break (U+0085, U+2028, U+2029), else null: a reader
+// that honours those would begin a line there.
+inline const char* LineBreakEscape(std::string_view text, size_t at, size_t length) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[at + k]); };
+  if (length == 2 && byte(0) == 0xC2 && byte(1) == 0x85) return "\\u0085";
+  if (length != 3 || byte(0) != 0xE2 || byte(1) != 0x80) return nullptr;
+  return byte(2) == 0xA8 ? "\\u2028" : byte(2) == 0xA9 ? "\\u2029" : nullptr;
+}
 }  // namespace vq_rt

@@ -29,6 +29,7 @@ namespace {
 
 std::string AsIs(const std::string& text) { return text; }
 std::string Escaped(const std::string& text) { return UserText(text); }
+std::string EscapedWhole(const std::string& text) { return QuotedText(text); }
 
 // `quote` gives the text between the quotes of a string.
 std::string Format(const XUValue& value, std::string (*quote)(const std::string&), size_t limit) {
@@ -67,6 +68,8 @@ std::string Format(const XUValue& value, std::string (*quote)(const std::string&
 }  // namespace
 
 std::string FormatValue(const XUValue& value) { return Format(value, AsIs, std::string::npos); }
+
+std::string QuotedValue(const XUValue& value) { return Format(value, EscapedWhole, std::string::npos); }
 
 std::string UserValue(const XUValue& value) { return Format(value, Escaped, kUserTextLimit); }
 

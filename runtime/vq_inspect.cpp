@@ -408,7 +408,7 @@ VQ_Containable& ResolvePath(VQ_Container& root, const std::string& path) {
     if (unconnected.multiport == nullptr) throw;
     Raise("%s is no connection of %s, whose connection names are %s; the host makes no connection",
           unconnected.path.c_str(), unconnected.name.c_str(),
-          FormatValue(unconnected.multiport->ConnectionNames().v()).c_str());
+          QuotedValue(unconnected.multiport->ConnectionNames().v()).c_str());
   }
 }
 
@@ -529,25 +529,31 @@ const VQ_VarParam* FirstUserValue(VQ_Containable& object) {
 namespace {
 // The refusal of the first user value on an element of `array` outside its
 // declared sets; `name` is the array's as the refusal shows it, `madeBy` as
-// for RefuseValuesOutsideIndexSets, `elementsAre` what the elements are, if
-// more than their set says.
-void RefuseValueOutside(VQ_Matrix& array, const char* name,
-                        const std::function<const char*(const VQ_Matrix&, std::span<const int>)>& madeBy,
-                        const std::string& elementsAre = "") {
+// for RefuseValuesOutsideIndexSets.
+void RefuseValueOutside(const VQ_Container& model, VQ_Matrix& array, const char* name,
+                        const std::function<const char*(const VQ_Matrix&, std::span<const int>)>& madeBy) {
   for (int slot : array.SlotsOutsideDeclaredSets())
     if (const VQ_VarParam* param = FirstUserValue(*array.ElementAtSlot(slot))) {
       // The elements there are, dimension by dimension, and what makes more.
-      std::string elements, sets;
+      // A multiport's connection names are said to be its own: the library
+      // makes its connections, the host none, so they need no advice.
+      std::string elements, connections, sets;
       for (int d = 0; d < array.Dimensions(); ++d) {
-        elements += (d ? " x " : "") + FormatValue(array.DeclaredSet(d)->v());
-        sets += (d ? ", " : "") + std::string(array.DeclaredSet(d)->Name());
+        const VQ_Set* set = array.DeclaredSet(d);
+        elements += (d ? " x " : "") + QuotedValue(set->v());
+        const auto* multiport = dynamic_cast<const VQ_MULTIPORT_BaseType*>(set->Parent());
+        if (multiport != nullptr && &multiport->ConnectionNames() == set)
+          connections += ", the connection names of " +
+                         (multiport->Parent() == &model ? std::string(multiport->Name()) : multiport->DisplayName());
+        else
+          sets += (sets.empty() ? "" : ", ") + std::string(set->Name());
       }
       const std::vector<int> index = array.IntegerIndexAtSlot(slot);
       const char* given = madeBy ? madeBy(array, index) : nullptr;
-      const std::string advice = given ? std::string(given) : "change what lays " + sets;
+      const std::string advice = given ? std::string(given) : sets.empty() ? "" : "change what lays " + sets;
       XUValue value;
       param->GetValue(value);
-      param->Refuse(value, OutsideElementReason(name, elements + elementsAre, advice.c_str()).c_str());
+      param->Refuse(value, OutsideElementReason(name, elements + connections, advice.c_str()).c_str());
     }
 }
 }  // namespace
@@ -558,15 +564,13 @@ void RefuseValuesOutsideIndexSets(VQ_Container& model,
     VQ_Containable* property = model.PropertyAt(i);
     const char* name = property->Name();
     if (auto* member = dynamic_cast<VQ_VirtualBase*>(property)) property = member->LinkedIfAny();
-    if (auto* array = dynamic_cast<VQ_Matrix*>(property)) RefuseValueOutside(*array, name, madeBy);
+    if (auto* array = dynamic_cast<VQ_Matrix*>(property)) RefuseValueOutside(model, *array, name, madeBy);
     // A multiport's connections are the elements of its arrays, by the set
-    // of its connection names; the host makes none.
+    // of its connection names.
     if (auto* multiport = dynamic_cast<VQ_MULTIPORT_BaseType*>(property))
       for (int j = 0; j < multiport->PropertyCount(); ++j)
         if (auto* connections = dynamic_cast<VQ_Matrix*>(multiport->PropertyAt(j)))
-          RefuseValueOutside(*connections, (std::string(name) + "." + connections->Name()).c_str(),
-                             [](const VQ_Matrix&, std::span<const int>) { return ""; },
-                             std::string(", the connection names of ") + name);
+          RefuseValueOutside(model, *connections, (std::string(name) + "." + connections->Name()).c_str(), nullptr);
   }
 }
 

@@ -307,7 +307,8 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
        "GROUPINTMIN: equation VQ_Eqn1 (number 1 of the emission pass) is in group -2147483648, below the model's "
        "first group 1"},
       {faulty("unregistered"),
-       "UNREGISTERED: equation VQ_Eqn1 (number 1 of the emission pass) refers to a variable registered in no model"},
+       "UNREGISTERED: equation VQ_Eqn1 (number 1 of the emission pass) refers to a variable registered in no model "
+       "(reference 2 of the equation); a model registers each variable it refers to (Register)\n"},
       {faulty("nullsignature"),
        "NULLSIGNATURE: NULLSIGNATUREFactory makes an instance whose signature is missing (null); a type's signature "
        "is of the form \"Model NULLSIGNATURE\\tV8.4\"" + form},
@@ -334,7 +335,7 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
       {{"wallprofile", "--library", lastByteCut}, cutShort(lastByteCut, kExampleLoadableEnd - 1)},
       {faulty("hiddenarray"),
        "HIDDENARRAY: equation VQ_Eqn1 (number 1 of the emission pass) refers to a variable registered in no "
-       "model"},
+       "model (reference 1 of the equation); a model registers each variable it refers to (Register)\n"},
       // Refused before a value for the array would be judged by the set.
       {{"hiddenindexset", "--library", BRANTEL_FAULTY_LIBRARY, "--set", "X(5)=1"},
        "HIDDENINDEXSET: the array X is bound to an index set registered in no model; a model registers each index "
@@ -394,8 +395,9 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
 // Just inside the refusals above, a run goes on: a library cut after its
 // loadable segments (its debug sections lost), a model's equation in the
 // highest group there may be, with a model after it, a value on a
-// connection a multiport has, and a library whose static constructor closes
-// every descriptor it did not open.
+// connection a multiport has and on an element of an array over its
+// connection names, and a library whose static constructor closes every
+// descriptor it did not open.
 TEST(WallProfile, AtTheEdgeOfARefusalTheRunGoesOn) {
   CutCopies cut;
   struct Case {
@@ -407,6 +409,7 @@ TEST(WallProfile, AtTheEdgeOfARefusalTheRunGoesOn) {
       {{"groupbelowintmax", "--library", BRANTEL_FAULTY_LIBRARY}, "\nVQ_Eqn1 [group 2147483646] X\n"},
       {{"inletholder", "--library", BRANTEL_FAULTY_LIBRARY, "--set", "INLETS.CONNECTION(feed).ISLINKED=true"},
        "\n  INLETS.CONNECTION(feed).ISLINKED = true\n"},
+      {{"flowperinlet", "--library", BRANTEL_FAULTY_LIBRARY, "--set", "FLOW(c\\d)=2"}, "\n  FLOW(c\\\\d) = 2.0\n"},
       {{"detached", "--library", BRANTEL_DETACHED_LIBRARY}, "type: Model DETACHED\\tV8.4\n"},
   };
   for (const Case& c : cases) {
@@ -423,7 +426,11 @@ TEST(WallProfile, AtTheEdgeOfARefusalTheRunGoesOn) {
 // connection refused naming the set. The ports of CONNECTIONPORTS have no
 // properties, and both of its connections are made as it is constructed;
 // those of GENERICPORTS have ISLINKED, and its "b" is made by its
-// assignments, after the value for it is given.
+// assignments, after the value for it is given. FLOWPERINLET's names hold a
+// quote, a backslash and a line break, escaped wherever they are shown, and
+// its array FLOW is laid over them: a value on an element FLOW has not is
+// refused as one on a connection is. FLOWPERHELDINLET's FLOW is laid over
+// the names of a multiport of a model it holds, named by its path.
 TEST(WallProfile, AMultiportShowsItsConnectionNamesAndTakesValuesOnItsConnectionsAlone) {
   const auto run = [](const char* type, std::vector<std::string> more) {
     std::vector<std::string> args{type, "--library", BRANTEL_FAULTY_LIBRARY};
@@ -450,6 +457,11 @@ TEST(WallProfile, AMultiportShowsItsConnectionNamesAndTakesValuesOnItsConnection
        "    \"INLETS.CONNECTION(a).ISCONNECTED\": false,\n    \"INLETS.CONNECTION(a).ISLINKED\": false,\n"
        "    \"INLETS.CONNECTION(a).COMPONENTLIST\": \"\",\n    \"INLETS.CONNECTION(b).ISCONNECTED\": false,\n"
        "    \"INLETS.CONNECTION(b).ISLINKED\": true,\n    \"INLETS.CONNECTION(b).COMPONENTLIST\": \"\"\n  },\n"},
+      {"flowperinlet", {},
+       "values:\n  USERNOTES = \"\"\n  COMPONENTLIST = \"\"\n  INLETS = {\"a\\\"b\", \"c\\\\d\", \"e\\u2028f\"}\n"},
+      {"flowperinlet", {"--format", "json"},
+       "  \"values\": {\n    \"USERNOTES\": \"\",\n    \"COMPONENTLIST\": \"\",\n"
+       "    \"INLETS\": [\"a\\\"b\", \"c\\\\d\", \"e\xe2\x80\xa8" "f\"]\n  },\n"},
   };
   for (const Shown& c : shown) {
     Result r = run(c.type, c.more);
@@ -476,6 +488,17 @@ TEST(WallProfile, AMultiportShowsItsConnectionNamesAndTakesValuesOnItsConnection
        "GENERICPORTS.INLETS.CONNECTION(c).ISLINKED: true belongs to an element the model does not have: "
        "INLETS.CONNECTION has the elements {\"a\", \"b\"}, the connection names of INLETS, and no input gives it "
        "this one; clear the value\n"},
+      {"flowperinlet", "INLETS.CONNECTION(x).ISLINKED=1",
+       "FLOWPERINLET.INLETS.CONNECTION(x) is no connection of INLETS, whose connection names are {\"a\\\"b\", "
+       "\"c\\\\d\", \"e\\u2028f\"}; the host makes no connection\n"},
+      {"flowperinlet", "FLOW(x)=1",
+       "FLOWPERINLET.FLOW(x): 1.0 belongs to an element the model does not have: FLOW has the elements "
+       "{\"a\\\"b\", \"c\\\\d\", \"e\\u2028f\"}, the connection names of INLETS, and no input gives it this "
+       "one; clear the value\n"},
+      {"flowperheldinlet", "FLOW(x)=1",
+       "FLOWPERHELDINLET.FLOW(x): 1.0 belongs to an element the model does not have: FLOW has the elements "
+       "{\"feed\"}, the connection names of FLOWPERHELDINLET.HELD.INLETS, and no input gives it this one; clear the "
+       "value\n"},
   };
   for (const Refused& c : refused) {
     Result r = run(c.type, {"--set", c.set});

@@ -489,6 +489,8 @@ TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
        "DOMAIN.DISCRETIZATIONMETHOD: \"a\\\\nb\\\\\" is not one of the valid values {\"BFD1\", \"BFD2\", \"CFD2\", "
        "\"CFD4\", \"FFD1\", \"FFD2\", \"OCFE2\", \"OCFE3\", \"OCFE4\", \"UBFD4\"}"},
       {{"domain", "--set", "NUMSECTIONS=\xff\xc3(\xc3\xa9"}, "DOMAIN.NUMSECTIONS: \"\\xff\\xc3(\xc3\xa9\" is not an integer"},
+      {{"domain", "--set", "NUMSECTIONS=1\xe2\x80\xa8x\xc2\x85"},
+       "DOMAIN.NUMSECTIONS: \"1\\u2028x\\u0085\" is not an integer"},
       {{"domain", "--set", "NO\xe2\x82SUCH=1"},
        "DOMAIN has no property \"NO\\xe2\\x82SUCH\"; its properties are " + domainProperties},
       {{"domain", "--set", "SECTION(1)\xff=1"},
@@ -680,7 +682,8 @@ TEST(Host, ReportsStayByteForByte) {
 }
 
 // A user string cannot start a report line of its own or put bytes that are
-// not UTF-8 into the report; valid UTF-8 passes as it is.
+// not UTF-8 into the report; valid UTF-8 passes as it is. JSON escapes what
+// it must alone: its readers take no Unicode line break in a string for one.
 TEST(Host, UserStringsAreEscaped) {
   struct Case {
     std::string notes;
@@ -694,6 +697,12 @@ TEST(Host, UserStringsAreEscaped) {
        "\"\\ufffd\\ufffd(\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\""},
       {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"",
        "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
+      // The Unicode line breaks U+0085, U+2028 and U+2029; U+2027, U+202A
+      // and another character after 0xc2 pass.
+      {"a\xc2\x85" "b\xe2\x80\xa8" "c\xe2\x80\xa9" "d", "\"a\\u0085b\\u2028c\\u2029d\"",
+       "\"a\xc2\x85" "b\xe2\x80\xa8" "c\xe2\x80\xa9" "d\""},
+      {"\xe2\x80\xa7\xe2\x80\xaa\xc2\xa9", "\"\xe2\x80\xa7\xe2\x80\xaa\xc2\xa9\"",
+       "\"\xe2\x80\xa7\xe2\x80\xaa\xc2\xa9\""},
   };
   for (const Case& c : cases) {
     Result text = RunHost({"genericmodel", "--set", "USERNOTES=" + c.notes});

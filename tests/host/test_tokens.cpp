@@ -51,6 +51,11 @@ TEST(ReportTokens, StreamNotationAsItIsPathsEscapedWhereTheyNeedIt) {
       {"C0\xc0\xaf", R"(C0\xc0\xaf)", R"("C0\ufffd\ufffd")"},
       {"E0\xe0\x80\x80", R"(E0\xe0\x80\x80)", R"("E0\ufffd\ufffd\ufffd")"},
       {"F4\xf4\x90\x80\x80", R"(F4\xf4\x90\x80\x80)", R"("F4\ufffd\ufffd\ufffd\ufffd")"},
+      // The Unicode line breaks, which JSON holds as they are; a character
+      // beside them passes.
+      {"NEL\xc2\x85" "LS\xe2\x80\xa8" "PS\xe2\x80\xa9", R"(NEL\u0085LS\u2028PS\u2029)",
+       "\"NEL\xc2\x85" "LS\xe2\x80\xa8" "PS\xe2\x80\xa9\""},
+      {"\xe2\x80\xa7\xe2\x80\xaa", "\xe2\x80\xa7\xe2\x80\xaa", "\"\xe2\x80\xa7\xe2\x80\xaa\""},
   };
   for (const Case& c : cases) {
     Owner owner;

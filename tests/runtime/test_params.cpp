@@ -530,6 +530,16 @@ TEST(Errors, OneLineWithUserTextEscapedAndCut) {
   EXPECT_EQ(vq_rt::UserText("a\"b\\n\xff\xc3\xa9"), "a\\\"b\\\\n\\xff\xc3\xa9");
   EXPECT_EQ(vq_rt::UserText("a\"b\\n", false), "a\"b\\\\n");
   EXPECT_EQ(vq_rt::OneLine("x\xed\xa0\x80y\\"), "x\\xed\\xa0\\x80y\\");
+  // Nor can a Unicode line break begin a line; the characters beside them
+  // stay as they are.
+  EXPECT_EQ(vq_rt::OneLine("a\xc2\x85" "b\xe2\x80\xa8" "c\xe2\x80\xa9" "d\xe2\x80\xa7\xe2\x80\xaa"),
+            "a\\u0085b\\u2028c\\u2029d\xe2\x80\xa7\xe2\x80\xaa");
+  EXPECT_EQ(vq_rt::UserText("\"\xe2\x80\xa8"), "\\\"\\u2028");
+  // A set of the model's own strings is quoted whole, escaped alike.
+  VQ_StrSetValue names;
+  for (const std::string& name : {std::string("a\"b"), std::string("c\\d\xe2\x80\xa9"), std::string(120, 'n')})
+    names += name.c_str();
+  EXPECT_EQ(vq_rt::QuotedValue(names), "{\"a\\\"b\", \"c\\\\d\\u2029\", \"" + std::string(120, 'n') + "\"}");
   XUValue said;
   said.SetString("say \"no\" \\");
   EXPECT_EQ(vq_rt::UserValue(said), "\"say \\\"no\\\" \\\\\"");

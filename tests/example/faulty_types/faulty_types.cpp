@@ -11,7 +11,7 @@
 // the form or name another type, a factory that hands over no reference,
 // a factory's name exported as data, an array and an index set registered
 // nowhere, a group that leaves none above it, and multiports whose
-// connections a value may name.
+// connections a value may name, one with an array over its connection names.
 #include <climits>
 #include <new>
 #include <stdexcept>
@@ -261,16 +261,20 @@ class VQ_SQUAREREGISTEREDONCE : public VQ_GeneratedLevel<VQ_SQUAREREGISTEREDONCE
   VQ_REALVARIABLE Y;
 };
 
-// Its equation refers to a member it never registered.
+// Its equation refers to a member it never registered, Z, between two it
+// did: - X * Z Y.
 class VQ_UNREGISTERED : public OneEquation<VQ_UNREGISTERED> {
  public:
   static const char* VQ_ContainerId() { return "Model UNREGISTERED\tV8.4"; }
   FAULTY_CONSTRUCTOR(UNREGISTERED)
+  void Construct() {
+    OneEquation<VQ_UNREGISTERED>::Construct();
+    Register(Y, "Y");
+  }
   int CountOwnEquations(int& count) {
     SetGroupLimits(m_GroupBase + 1);
     ++count;
-    AddNonZero(X);
-    AddNonZero(Z);
+    for (VQ_REALVARIABLE* variable : {&X, &Z, &Y}) AddNonZero(*variable);
     return 0;
   }
   void EmitOwnEquations(int& counter, int*& p, int*& q) {
@@ -278,9 +282,12 @@ class VQ_UNREGISTERED : public OneEquation<VQ_UNREGISTERED> {
     VQ_ModelExtensions& stream = *this;
     stream.AddOp(EOp_Subtract, counter - 1);
     stream.AddTerm(X, p, q, counter - 1);
+    stream.AddOp(EOp_Multiply, counter - 1);
     stream.AddTerm(Z, p, q, counter - 1);
+    stream.AddTerm(Y, p, q, counter - 1);
   }
   VQ_REALVARIABLE Z;
+  VQ_REALVARIABLE Y;
 };
 
 // Throws `Exception` from its constructor (kInFactory) or its counting pass.
@@ -431,6 +438,40 @@ PLAIN_FAULTY_TYPE(CONNECTIONPORTS, TwoConnections<VQ_CONNECTIONPORTS, VQ_VQ_MICO
 // Ports with ISLINKED and others.
 PLAIN_FAULTY_TYPE(GENERICPORTS, TwoConnections<VQ_GENERICPORTS, VQ_VQ_MIGENERICPORT, true>)
 
+// A multiport whose connection names hold a quote, a backslash and a line
+// break (U+2028), and an array FLOW laid over those names; its ports have
+// no properties.
+class VQ_FLOWPERINLET : public VQ_GeneratedLevel<VQ_FLOWPERINLET, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model FLOWPERINLET\tV8.4"; }
+  FAULTY_CONSTRUCTOR(FLOWPERINLET)
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    Register(INLETS, "INLETS", nullptr, kDirectionIn);
+    Register(FLOW, "FLOW");
+    for (const char* name : {"a\"b", "c\\d", "e\xe2\x80\xa8" "f"}) INLETS.Connect(name, 0);
+  }
+  void BindArrays() { FLOW.SetDim(INLETS.ConnectionNames()); }
+  VQ_VQ_MICONNECTIONPORT INLETS;
+  VQ_ARRAY_S<VQ_REALPARAMETER, VQ_REALPARAMETER> FLOW;
+};
+
+// An array FLOW laid over the connection names of a multiport a model it
+// holds has.
+class VQ_FLOWPERHELDINLET : public VQ_GeneratedLevel<VQ_FLOWPERHELDINLET, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model FLOWPERHELDINLET\tV8.4"; }
+  FAULTY_CONSTRUCTOR(FLOWPERHELDINLET)
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    Register(HELD, "HELD");
+    Register(FLOW, "FLOW");
+  }
+  void BindArrays() { FLOW.SetDim(HELD.INLETS.ConnectionNames()); }
+  VQ_INLETHOLDER HELD;
+  VQ_ARRAY_S<VQ_REALPARAMETER, VQ_REALPARAMETER> FLOW;
+};
+
 BRANTEL_EXPORT_TYPE(GROUPBELOWINTMAX)
 BRANTEL_EXPORT_TYPE(GROUPINTMAX)
 BRANTEL_EXPORT_TYPE(HIDDENARRAY)
@@ -438,6 +479,8 @@ BRANTEL_EXPORT_TYPE(HIDDENINDEXSET)
 BRANTEL_EXPORT_TYPE(INLETHOLDER)
 BRANTEL_EXPORT_TYPE(CONNECTIONPORTS)
 BRANTEL_EXPORT_TYPE(GENERICPORTS)
+BRANTEL_EXPORT_TYPE(FLOWPERINLET)
+BRANTEL_EXPORT_TYPE(FLOWPERHELDINLET)
 
 // Data exported under a factory's name.
 extern "C" __attribute__((visibility("default"))) int DATAFactory[16];
