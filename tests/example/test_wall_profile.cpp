@@ -1135,6 +1135,10 @@ TEST(Guide, ItsTypesRunAsItSays) {
        "MIXER.INLETS.CONNECTION(warm).ISLINKED: true belongs to an element the model does not have: INLETS.CONNECTION "
        "has the elements {\"cold\", \"hot\"}, the connection names of INLETS, and no input gives it this one; clear "
        "the value"},
+      // An array over the connection names is told as the ports are.
+      {"mixer", "F(warm)=1",
+       "MIXER.F(warm): 1.0 belongs to an element the model does not have: F has the elements {\"cold\", \"hot\"}, "
+       "the connection names of INLETS, and no input gives it this one; clear the value"},
   };
   for (const Refusal& refusal : refusals) {
     Result r = RunHost({refusal.type, "--library", BRANTEL_GUIDE_LIBRARY, "--set", refusal.set});
