@@ -162,7 +162,7 @@ class KYV_API VQ_Containable : public VQ_Update {
   void NameAfter(const VQ_Containable* reference);
   const VQ_Containable* NamedAfter() const {
     const Rare* rare = RareIfAny();
-    return rare != nullptr ? rare->namedAfter : nullptr;
+    return rare != nullptr && rare->naming != nullptr ? rare->naming->after : nullptr;
   }
 
   // Runtime bookkeeping of elements and linked instances.
@@ -206,8 +206,16 @@ class KYV_API VQ_Containable : public VQ_Update {
   // Apart from the object, in a table keyed by its address: few objects
   // have these, and elements only where a holder besides the array has one.
   struct Rare {
+    // A free object's name (see NameAfter), and where the names from it were
+    // last found to end: a walk up the names leaps there while no name was
+    // taken back and no owner changed since (`generation`, see NamesEnd).
+    struct Naming {
+      const VQ_Containable* after = nullptr;
+      const VQ_Containable* end = nullptr;
+      std::uint64_t generation = 0;
+    };
     std::unique_ptr<std::string> description;
-    const VQ_Containable* namedAfter = nullptr;
+    std::unique_ptr<Naming> naming;  // only while named
     int hostPortType = 0;
     int direction = 0;  // only ports have one
     std::vector<VQ_VarParamProp*> dependents;  // of a property that holds a value
@@ -228,6 +236,9 @@ class KYV_API VQ_Containable : public VQ_Update {
  private:
   Rare* LookUpRare() const;
   struct RareTable;
+  // Where the names from `object` end, up its owners and the references
+  // free objects are named after; null where they go round.
+  static const VQ_Containable* NamesEnd(const VQ_Containable* object);
 
   // The name packs beside the reference count, and the parent's address
   // (48 bits at most) shares a word with the small fields, so that the
