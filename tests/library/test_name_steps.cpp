@@ -43,8 +43,8 @@ extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept {
 
 namespace {
 
-// Deeper than a walk up the names from every link could take in the time
-// of a test.
+// As long as the chains the names tests drive: a walk up the names from
+// every link would take hundreds of millions of steps.
 constexpr int kLinks = 30000;
 
 // Linked from the head, each link is named below all those linked before
