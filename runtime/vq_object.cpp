@@ -408,7 +408,8 @@ const VQ_Containable* VQ_Containable::NamesEnd(const VQ_Containable* object) {
   const auto up = [now](const VQ_Containable* at, Rare::Naming*& naming) -> const VQ_Containable* {
     naming = nullptr;
     if (at->Parent() != nullptr) return at->Parent();
-    Rare* rare = at->RareIfAny();
+    if (!at->Bit(kNamedBit)) return nullptr;
+    Rare* rare = at->LookUpRare();
     if (rare == nullptr || rare->naming == nullptr) return nullptr;
     naming = rare->naming.get();
     return naming->generation == now ? naming->end : naming->after;
@@ -440,16 +441,18 @@ void VQ_Containable::NameAfter(const VQ_Containable* reference) {
     end = NamesEnd(reference);
     if ((end == nullptr || end == NamesEnd(this)) && NamesGoRound(reference, this)) return;
   }
-  Rare* rare = reference != nullptr ? &RareFields() : RareIfAny();
-  if (rare == nullptr) return;
   if (reference == nullptr) {
-    if (rare->naming != nullptr) NamesChanged();
-    rare->naming.reset();
+    if (!Bit(kNamedBit)) return;
+    if (Rare* rare = LookUpRare()) rare->naming.reset();
+    SetBit(kNamedBit, false);
+    NamesChanged();
     return;
   }
+  Rare* rare = &RareFields();
   if (rare->naming == nullptr) rare->naming = std::make_unique<Rare::Naming>();
   else if (rare->naming->after != reference) NamesChanged();
   rare->naming->after = reference;
+  SetBit(kNamedBit, true);
   // Without an owner its names now end where the reference's do, which
   // this instance is no step of.
   if (Parent() == nullptr) {
@@ -545,7 +548,7 @@ void VQ_Containable::SetParent(VQ_Containable* parent) {
   if ((address & ~kAddressMask) != 0) vq_rt::Raise("an object lies beyond the addresses the runtime keeps");
   // The names that went up through the owner it leaves, or the reference it
   // is named after, go elsewhere now.
-  if (parent != Parent() && (Parent() != nullptr || NamedAfter() != nullptr)) NamesChanged();
+  if (parent != Parent() && (Parent() != nullptr || Bit(kNamedBit))) NamesChanged();
   m_ParentAndFields = (m_ParentAndFields & ~kAddressMask) | address;
 }
 

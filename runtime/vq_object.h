@@ -161,7 +161,8 @@ class KYV_API VQ_Containable : public VQ_Update {
   // null to name it by its type.
   void NameAfter(const VQ_Containable* reference);
   const VQ_Containable* NamedAfter() const {
-    const Rare* rare = RareIfAny();
+    if (!Bit(kNamedBit)) return nullptr;
+    const Rare* rare = LookUpRare();
     return rare != nullptr && rare->naming != nullptr ? rare->naming->after : nullptr;
   }
 
@@ -215,7 +216,7 @@ class KYV_API VQ_Containable : public VQ_Update {
       std::uint64_t generation = 0;
     };
     std::unique_ptr<std::string> description;
-    std::unique_ptr<Naming> naming;  // only while named
+    std::unique_ptr<Naming> naming;  // only while named: see kNamedBit
     int hostPortType = 0;
     int direction = 0;  // only ports have one
     std::vector<VQ_VarParamProp*> dependents;  // of a property that holds a value
@@ -253,6 +254,7 @@ class KYV_API VQ_Containable : public VQ_Update {
     kRareBit,  // an entry of RareTable is this object's
     kMarkBit,  // see TransactionMark
     kLeftBit,  // see LeaveArray
+    kNamedBit,  // Rare::naming is set: the rest are named after no reference without a look-up
     kKindShift,  // the rest: see KindBit
   };
   static constexpr std::uint64_t kKindMask = ~std::uint64_t{0} << kKindShift;
