@@ -393,12 +393,73 @@ bool NamesGoRound(const VQ_Containable* start, const VQ_Containable* stop) {
   }
   return false;
 }
+
+// Counts the changes that may take a step out of the names: a name taken
+// back or replaced, an owner left or changed. A free object that takes its
+// first name, or its first owner, only adds a step above where its names
+// ended, so every end found before still lies above what it was found for.
+std::atomic<std::uint64_t> g_NamesChanged{1};
+void NamesChanged() { g_NamesChanged.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace
+
+const VQ_Containable* VQ_Containable::NamesEnd(const VQ_Containable* object) {
+  const std::uint64_t now = g_NamesChanged.load(std::memory_order_relaxed);
+  // One step up: the owner, else the reference a free object is named
+  // after, or the end a walk found from it since the last change.
+  const auto up = [now](const VQ_Containable* at, Rare::Naming*& naming) -> const VQ_Containable* {
+    naming = nullptr;
+    if (at->Parent() != nullptr) return at->Parent();
+    if (!at->Bit(kNamedBit)) return nullptr;
+    Rare* rare = at->LookUpRare();
+    if (rare == nullptr || rare->naming == nullptr) return nullptr;
+    naming = rare->naming.get();
+    return naming->generation == now ? naming->end : naming->after;
+  };
+  Rare::Naming* naming = nullptr;
+  vq_rt::RoundWatch watch(object);
+  const VQ_Containable* end = object;
+  for (const VQ_Containable* next; (next = up(end, naming)) != nullptr; end = next)
+    if (watch.Closes(next)) return nullptr;
+  // Each free object on the way leaps there from now on: a chain named from
+  // its first link is walked once, not once for each link.
+  for (const VQ_Containable* at = object; at != end;) {
+    const VQ_Containable* next = up(at, naming);
+    if (naming != nullptr) {
+      naming->end = end;
+      naming->generation = now;
+    }
+    at = next;
+  }
+  return end;
+}
 
 // A reference below this instance cannot name it: the names would go round.
 void VQ_Containable::NameAfter(const VQ_Containable* reference) {
-  if (NamesGoRound(reference, this)) return;
-  if (reference != nullptr || Bit(kRareBit)) RareFields().namedAfter = reference;
+  const VQ_Containable* end = nullptr;
+  if (reference != nullptr) {
+    // The names from the reference can reach this instance only where they
+    // end where its own do; only then are they walked step by step.
+    end = NamesEnd(reference);
+    if ((end == nullptr || end == NamesEnd(this)) && NamesGoRound(reference, this)) return;
+  }
+  if (reference == nullptr) {
+    if (!Bit(kNamedBit)) return;
+    if (Rare* rare = LookUpRare()) rare->naming.reset();
+    SetBit(kNamedBit, false);
+    NamesChanged();
+    return;
+  }
+  Rare* rare = &RareFields();
+  if (rare->naming == nullptr) rare->naming = std::make_unique<Rare::Naming>();
+  else if (rare->naming->after != reference) NamesChanged();
+  rare->naming->after = reference;
+  SetBit(kNamedBit, true);
+  // Without an owner its names now end where the reference's do, which
+  // this instance is no step of.
+  if (Parent() == nullptr) {
+    rare->naming->end = end;
+    rare->naming->generation = g_NamesChanged.load(std::memory_order_relaxed);
+  }
 }
 
 VQ_Containable::Rare* VQ_Containable::LookUpRare() const {
@@ -493,6 +554,9 @@ void vq_rt::RefuseReachingLeft(const VQ_Containable& holder, const VQ_Containabl
 void VQ_Containable::SetParent(VQ_Containable* parent) {
   const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(parent));
   if ((address & ~kAddressMask) != 0) vq_rt::Raise("an object lies beyond the addresses the runtime keeps");
+  // The names that went up through the owner it leaves, or the reference it
+  // is named after, go elsewhere now.
+  if (parent != Parent() && (Parent() != nullptr || Bit(kNamedBit))) NamesChanged();
   m_ParentAndFields = (m_ParentAndFields & ~kAddressMask) | address;
 }
 

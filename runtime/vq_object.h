@@ -161,8 +161,9 @@ class KYV_API VQ_Containable : public VQ_Update {
   // null to name it by its type.
   void NameAfter(const VQ_Containable* reference);
   const VQ_Containable* NamedAfter() const {
-    const Rare* rare = RareIfAny();
-    return rare != nullptr ? rare->namedAfter : nullptr;
+    if (!Bit(kNamedBit)) return nullptr;
+    const Rare* rare = LookUpRare();
+    return rare != nullptr && rare->naming != nullptr ? rare->naming->after : nullptr;
   }
 
   // Runtime bookkeeping of elements and linked instances.
@@ -206,8 +207,16 @@ class KYV_API VQ_Containable : public VQ_Update {
   // Apart from the object, in a table keyed by its address: few objects
   // have these, and elements only where a holder besides the array has one.
   struct Rare {
+    // A free object's name (see NameAfter), and where the names from it were
+    // last found to end: a walk up the names leaps there while no name was
+    // taken back and no owner changed since (`generation`, see NamesEnd).
+    struct Naming {
+      const VQ_Containable* after = nullptr;
+      const VQ_Containable* end = nullptr;
+      std::uint64_t generation = 0;
+    };
     std::unique_ptr<std::string> description;
-    const VQ_Containable* namedAfter = nullptr;
+    std::unique_ptr<Naming> naming;  // only while named: see kNamedBit
     int hostPortType = 0;
     int direction = 0;  // only ports have one
     std::vector<VQ_VarParamProp*> dependents;  // of a property that holds a value
@@ -228,6 +237,9 @@ class KYV_API VQ_Containable : public VQ_Update {
  private:
   Rare* LookUpRare() const;
   struct RareTable;
+  // Where the names from `object` end, up its owners and the references
+  // free objects are named after; null where they go round.
+  static const VQ_Containable* NamesEnd(const VQ_Containable* object);
 
   // The name packs beside the reference count, and the parent's address
   // (48 bits at most) shares a word with the small fields, so that the
@@ -242,6 +254,7 @@ class KYV_API VQ_Containable : public VQ_Update {
     kRareBit,  // an entry of RareTable is this object's
     kMarkBit,  // see TransactionMark
     kLeftBit,  // see LeaveArray
+    kNamedBit,  // Rare::naming is set: the rest are named after no reference without a look-up
     kKindShift,  // the rest: see KindBit
   };
   static constexpr std::uint64_t kKindMask = ~std::uint64_t{0} << kKindShift;

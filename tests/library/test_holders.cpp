@@ -512,6 +512,33 @@ TEST(NamingCycles, AnInstanceAndTheElementItHoldsNameEachOtherOnceTheElementsMod
   EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, baseline);
 }
 
+// A member's instance names an instance through its reference, then lives
+// on its own once the member lets go of it: the instance it named cannot
+// name it back, as the names would go round. Where the names ended before
+// it left the member counts no more.
+TEST(NamingCycles, AMembersInstanceThatLivesOnIsNotNamedAfterWhatItNamed) {
+  const long long baseline = vq_rt::GetHeapStats().liveBlocks;
+  {
+    VQ_GENERICMODEL owner;
+    VQ_Virtual<VQ_GENERICMODEL> member;
+    member.AddProperty(&owner, "PART", nullptr, 0, false);
+    VQ_ITEM* part = vq_rt::New<VQ_ITEM>(true);
+    member.Link(part);
+    VQ_ITEM* named = vq_rt::New<VQ_ITEM>(true);
+    part->REF.Link(named);
+    EXPECT_EQ(named->X.DisplayName(), "PART.REF.X");
+    part->AddRef();  // the test's, so that it lives on
+    member.Link(nullptr);
+    named->REF.Link(part);
+    EXPECT_EQ(part->NamedAfter(), nullptr);
+    EXPECT_EQ(part->X.DisplayName(), "ITEM.X");
+    EXPECT_EQ(named->X.DisplayName(), "REF.X");
+    named->REF.Link(nullptr);
+    part->Release();
+  }
+  EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, baseline);
+}
+
 // A structure registered and never removed stays held to the program's
 // end: its memory is no leak then.
 TEST(GlobalStructures, OneNeverRemovedIsHeldToTheEnd) {

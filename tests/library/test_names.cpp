@@ -3,37 +3,17 @@
 // as the chain and in time that grows with it, not with its square.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "support/difference_equation.h"
+#include "support/link_chain.h"
 #include "vq_driver.h"
 #include "vq_inspect.h"
-#include "vq_instances.h"
-#include "vq_memory.h"
 #include "vq_render.h"
 
 namespace {
-
-// X = NEXT.X where NEXT holds an instance, X = 1 where it does not: a model
-// of its own per link, and no other.
-class VQ_LINK : public VQ_GeneratedLevel<VQ_LINK, VQ_ModelTypeEx2> {
- public:
-  static const char* VQ_ContainerId() { return "Model LINK\tV8.4"; }
-  explicit VQ_LINK(bool construct = true) {
-    if (!construct) return;
-    Register(X, "X");
-    Register(NEXT, "NEXT");
-  }
-  DifferenceEquation Equation() {
-    VQ_LINK* next = static_cast<VQ_LINK*>(NEXT.LinkedIfAny());
-    return {X, next != nullptr ? &next->X : nullptr, 1};
-  }
-  int CountOwnEquations(int& count) { return Equation().Count(*this, m_GroupBase + 1, count); }
-  void EmitOwnEquations(int& counter, int*& p, int*& q) { Equation().Emit(*this, *this, m_GroupBase + 1, counter, p, q); }
-  VQ_REALVARIABLE X;
-  VQ_External<VQ_LINK> NEXT;
-};
 
 // Deeper than a stack holds frames of a recursive walk of the chain.
 constexpr int kLinks = 30000;
@@ -45,18 +25,20 @@ std::string PathOfX(int k) {
   return path + "X";
 }
 
-class Chains : public testing::TestWithParam<bool> {};
+// Linked from the head or from the tail; open, or closed into a ring.
+class Chains : public testing::TestWithParam<std::tuple<bool, bool>> {};
 
 // Open, or closed into a ring by the last link's reference to the first:
-// the first is then not named after it, as its name would go round.
+// the first is then not named after it, as its name would go round. Linked
+// from either end: each link is named after the reference that links it,
+// whatever was linked above it.
 TEST_P(Chains, AreNamedDrivenAndFreedAtAnyDepth) {
-  const bool ring = GetParam();
+  const auto [fromHead, ring] = GetParam();
   const long long baseline = vq_rt::GetHeapStats().liveBlocks;
   {
-    std::vector<VQ_LINK*> links;
-    for (int k = 0; k < kLinks; ++k) links.push_back(vq_rt::New<VQ_LINK>(true));
-    links[0]->AddRef();  // the test's; each other link is held by the one before
-    for (int k = kLinks - 1; k > 0; --k) links[k - 1]->NEXT.Link(links[k]);
+    // The test holds the first; each other link is held by the one before.
+    const std::vector<VQ_LINK*> links = NewLinks(kLinks);
+    LinkChain(links, fromHead);
     VQ_LINK& first = *links[0];
     VQ_LINK& last = *links[kLinks - 1];
     if (ring) last.NEXT.Link(&first);
@@ -88,7 +70,66 @@ TEST_P(Chains, AreNamedDrivenAndFreedAtAnyDepth) {
   EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, baseline);
 }
 
-INSTANTIATE_TEST_SUITE_P(, Chains, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Ring" : "Open"; });
+INSTANTIATE_TEST_SUITE_P(, Chains, testing::Combine(testing::Bool(), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                           return std::string(std::get<0>(info.param) ? "FromHead" : "FromTail") +
+                                  (std::get<1>(info.param) ? "Ring" : "Open");
+                         });
+
+// How the names of a chain linked from its head change below its second
+// link, and where those of the links below end then.
+struct NamesBelow {
+  const char* name;
+  VQ_LINK& (*change)(const std::vector<VQ_LINK*>& links, VQ_LINK& other);
+  std::string lastX;  // the last link's X, named then
+};
+void PrintTo(const NamesBelow& c, std::ostream* out) { *out << c.name; }
+
+const NamesBelow kNamesBelow[] = {
+    {"Cut",
+     [](const std::vector<VQ_LINK*>& links, VQ_LINK&) -> VQ_LINK& {
+       links[1]->NEXT.Link(nullptr);
+       return *links[2];
+     },
+     PathOfX(3)},
+    {"NamedAfterAnother",
+     [](const std::vector<VQ_LINK*>& links, VQ_LINK& other) -> VQ_LINK& {
+       links[2]->NameAfter(&other.NEXT);
+       return other;
+     },
+     PathOfX(4)},
+};
+
+class ChainNames : public testing::TestWithParam<NamesBelow> {};
+
+// The chain is closed from its last link onto where its names end now: that
+// instance is not named after the last link, as its names would go round.
+// What was found of the names before they changed counts no more.
+TEST_P(ChainNames, ClosedOntoWhereTheirNamesEndNowDoNotGoRound) {
+  const NamesBelow& c = GetParam();
+  const long long baseline = vq_rt::GetHeapStats().liveBlocks;
+  {
+    const std::vector<VQ_LINK*> links = NewLinks(6);
+    for (size_t k = 1; k < links.size(); ++k) links[k]->AddRef();  // the test's, whatever changes
+    VQ_LINK* other = vq_rt::New<VQ_LINK>(true);
+    other->AddRef();
+    LinkChain(links, true);
+    EXPECT_EQ(links[5]->X.DisplayName(), PathOfX(5));
+    VQ_LINK& end = c.change(links, *other);
+    links[5]->NEXT.Link(&end);
+    EXPECT_EQ(end.NamedAfter(), nullptr);
+    EXPECT_EQ(end.X.DisplayName(), "LINK.X");
+    EXPECT_EQ(links[5]->X.DisplayName(), c.lastX);
+    EXPECT_EQ(links[1]->X.DisplayName(), PathOfX(1));
+    links[5]->NEXT.Link(nullptr);
+    links[2]->NameAfter(nullptr);  // after no reference that goes before it
+    for (VQ_LINK* link : links) link->Release();
+    other->Release();
+  }
+  EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, baseline);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ChainNames, testing::ValuesIn(kNamesBelow),
+                         [](const testing::TestParamInfo<NamesBelow>& info) { return std::string(info.param.name); });
 
 }  // namespace
