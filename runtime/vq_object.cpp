@@ -124,7 +124,8 @@ void CompactName::Assign(const char* text) {
   m_Bits = bits;
 }
 
-bool CompactName::AssignIndices(const int* indices, int count) {
+// Inline where an element is attached: a grid attaches one per node.
+[[gnu::always_inline]] inline bool CompactName::AssignIndices(const int* indices, int count) {
   if (count < 1 || count > 3) return false;
   for (int i = 0; i < count; ++i)
     if (indices[i] < 0) return false;
@@ -399,7 +400,7 @@ bool NamesGoRound(const VQ_Containable* start, const VQ_Containable* stop) {
 // first name, or its first owner, only adds a step above where its names
 // ended, so every end found before still lies above what it was found for.
 std::atomic<std::uint64_t> g_NamesChanged{1};
-void NamesChanged() { g_NamesChanged.fetch_add(1, std::memory_order_relaxed); }
+[[gnu::cold, gnu::noinline]] void NamesChanged() { g_NamesChanged.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace
 
 const VQ_Containable* VQ_Containable::NamesEnd(const VQ_Containable* object) {
@@ -556,7 +557,8 @@ void VQ_Containable::SetParent(VQ_Containable* parent) {
   if ((address & ~kAddressMask) != 0) vq_rt::Raise("an object lies beyond the addresses the runtime keeps");
   // The names that went up through the owner it leaves, or the reference it
   // is named after, go elsewhere now.
-  if (parent != Parent() && (Parent() != nullptr || Bit(kNamedBit))) NamesChanged();
+  if (parent != Parent() && (Parent() != nullptr || Bit(kNamedBit))) [[unlikely]]
+    NamesChanged();
   m_ParentAndFields = (m_ParentAndFields & ~kAddressMask) | address;
 }
 
