@@ -124,8 +124,7 @@ void CompactName::Assign(const char* text) {
   m_Bits = bits;
 }
 
-// Inline where an element is attached: a grid attaches one per node.
-[[gnu::always_inline]] inline bool CompactName::AssignIndices(const int* indices, int count) {
+bool CompactName::AssignIndices(const int* indices, int count) {
   if (count < 1 || count > 3) return false;
   for (int i = 0; i < count; ++i)
     if (indices[i] < 0) return false;
@@ -485,7 +484,8 @@ void VQ_Containable::AttachAsElement(VQ_Containable* array, const char* indexTex
   SetParent(array);
 }
 
-bool VQ_Containable::AttachAsElement(VQ_Containable* array, const int* indices, int count) {
+// A grid attaches an element per node: all of it inline.
+[[gnu::flatten]] bool VQ_Containable::AttachAsElement(VQ_Containable* array, const int* indices, int count) {
   if (!m_Name.AssignIndices(indices, count)) return false;
   SetRole(Role::Element);
   SetParent(array);
@@ -557,7 +557,8 @@ void VQ_Containable::SetParent(VQ_Containable* parent) {
   if ((address & ~kAddressMask) != 0) vq_rt::Raise("an object lies beyond the addresses the runtime keeps");
   // The names that went up through the owner it leaves, or the reference it
   // is named after, go elsewhere now.
-  if (parent != Parent() && (Parent() != nullptr || Bit(kNamedBit))) [[unlikely]]
+  // One test of the word for both: an owner, or a name after a reference.
+  if ((m_ParentAndFields & (kAddressMask | std::uint64_t{1} << kNamedBit)) != 0 && parent != Parent()) [[unlikely]]
     NamesChanged();
   m_ParentAndFields = (m_ParentAndFields & ~kAddressMask) | address;
 }
