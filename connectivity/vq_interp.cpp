@@ -87,7 +87,6 @@ void VQ_PROCEDURE::ContinueOrStartDescription() {
   const std::uint64_t pass = vq_rt::CountingPassSerial();
   if (pass == m_DescribedIn) return;
   this->ForgetDescription();
-  this->m_CallPending = false;
   ReleaseDerivativeIndexes();
   m_ElementProduct = 1;
   m_DimsPending = 0;
@@ -485,13 +484,18 @@ int VQ_PROCEDURE::ForEachRowReference(int outputElement, Visit visit) const {
 }
 
 VQ_PROCEDURE_TEMPLATE
+long long VQ_PROCEDURE::FirstElementOf(int arg) const {
+  long long first = 0;
+  for (int a = 0; a < arg; ++a)
+    if (ByReference(a)) first += ElementsOf(a);
+  return first;
+}
+
+VQ_PROCEDURE_TEMPLATE
 int VQ_PROCEDURE::ArgumentOfElement(int element) const {
-  long long end = 0;
-  for (int arg = 0; arg < TotalArgs(); ++arg) {
-    if (ByReference(arg)) end += ElementsOf(arg);
-    if (element < end) return arg;
-  }
-  return TotalArgs() - 1;
+  int arg = 0;
+  while (arg + 1 < TotalArgs() && element >= FirstElementOf(arg + 1)) ++arg;
+  return arg;
 }
 
 VQ_PROCEDURE_TEMPLATE
@@ -696,9 +700,7 @@ int VQ_PROCEDURE::ExplainFailure(int status, int failure) {
 
 VQ_PROCEDURE_TEMPLATE
 std::string VQ_PROCEDURE::ElementName(int arg, int k) const {
-  long long first = 0;
-  for (int a = 0; a < arg; ++a)
-    if (ByReference(a)) first += ElementsOf(a);
+  const long long first = FirstElementOf(arg);
   const VQ_VarParam* element =
       ByReference(arg) && k < ElementsOf(arg) && first + k <= INT_MAX ? BoundElement(static_cast<int>(first + k)) : nullptr;
   if (element != nullptr) return element->DisplayName();

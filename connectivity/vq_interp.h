@@ -113,7 +113,9 @@ class VQ_ProcedureTemplate : public Base {
   // A description call in another counting pass than the one the
   // description began in starts a new one.
   void ContinueOrStartDescription();
-  // The argument (0 upwards) an element of the element table belongs to.
+  // Where an argument's elements start in the element table, and the
+  // argument (0 upwards) an element of the table belongs to.
+  long long FirstElementOf(int arg) const;
   int ArgumentOfElement(int element) const;
   template <class Owner>
   void RefuseUnboundCall(Owner* owner) const;

@@ -338,11 +338,17 @@ struct Unconnected {
   std::string path, name;
 };
 
+// The multiport whose set of connection names `set` is; null for any other.
+const VQ_MULTIPORT_BaseType* MultiportNamedBy(const VQ_Set* set) {
+  const auto* multiport = set != nullptr ? dynamic_cast<const VQ_MULTIPORT_BaseType*>(set->Parent()) : nullptr;
+  return multiport != nullptr && &multiport->ConnectionNames() == set ? multiport : nullptr;
+}
+
 // The multiport whose connection `element` of `array` would be, where it is
 // none of the multiport's connections; null for any other element.
 const VQ_MULTIPORT_BaseType* UnconnectedOf(const VQ_Matrix& array, const VQ_Type& element) {
-  const auto* multiport = dynamic_cast<const VQ_MULTIPORT_BaseType*>(array.Parent());
-  if (multiport == nullptr || array.DeclaredSet(0) != &multiport->ConnectionNames()) return nullptr;
+  const VQ_MULTIPORT_BaseType* multiport = MultiportNamedBy(array.DeclaredSet(0));
+  if (multiport == nullptr || multiport != array.Parent()) return nullptr;
   const std::vector<VQ_Type*> outside = array.ElementsOutsideDeclaredSets();
   return std::find(outside.begin(), outside.end(), &element) != outside.end() ? multiport : nullptr;
 }
@@ -541,8 +547,7 @@ void RefuseValueOutside(const VQ_Container& model, VQ_Matrix& array, const char*
       for (int d = 0; d < array.Dimensions(); ++d) {
         const VQ_Set* set = array.DeclaredSet(d);
         elements += (d ? " x " : "") + QuotedValue(set->v());
-        const auto* multiport = dynamic_cast<const VQ_MULTIPORT_BaseType*>(set->Parent());
-        if (multiport != nullptr && &multiport->ConnectionNames() == set)
+        if (const VQ_MULTIPORT_BaseType* multiport = MultiportNamedBy(set))
           connections += ", the connection names of " +
                          (multiport->Parent() == &model ? std::string(multiport->Name()) : multiport->DisplayName());
         else

@@ -556,8 +556,7 @@ void VQ_Containable::SetParent(VQ_Containable* parent) {
   const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(parent));
   if ((address & ~kAddressMask) != 0) vq_rt::Raise("an object lies beyond the addresses the runtime keeps");
   // The names that went up through the owner it leaves, or the reference it
-  // is named after, go elsewhere now.
-  // One test of the word for both: an owner, or a name after a reference.
+  // is named after, go elsewhere now: one test of the word for both.
   if ((m_ParentAndFields & (kAddressMask | std::uint64_t{1} << kNamedBit)) != 0 && parent != Parent()) [[unlikely]]
     NamesChanged();
   m_ParentAndFields = (m_ParentAndFields & ~kAddressMask) | address;

@@ -169,6 +169,12 @@ VQ_ProcedureType& VQ_ProcedureType::operator=(const VQ_ProcedureType& other) {
 
 VQ_ProcedureType::~VQ_ProcedureType() { ReleaseStorage(); }
 
+void VQ_ProcedureType::ReleaseStorage() noexcept {
+  ReleaseDescription();
+  delete m_Routine;
+  m_Routine = nullptr;
+}
+
 void VQ_ProcedureType::HoldAgain() noexcept {
   for (VQ_Containable* owner : m_HeldOwners) owner->AddRef();
 }
@@ -196,10 +202,7 @@ void VQ_ProcedureType::LetGoOfBoundElements() noexcept {
 }
 
 void VQ_ProcedureType::ForgetDescription() noexcept {
-  DLLFunction* routine = m_Routine;
-  m_Routine = nullptr;
-  ReleaseStorage();
-  m_Routine = routine;
+  ReleaseDescription();
   m_RealArraySize = 0;
   m_DerivativeCount = 0;
   m_IntegerValue = 0;
@@ -212,16 +215,14 @@ void VQ_ProcedureType::ForgetDescription() noexcept {
   m_ErrorText.clear();
 }
 
-void VQ_ProcedureType::ReleaseStorage() noexcept {
+void VQ_ProcedureType::ReleaseDescription() noexcept {
   MyFree(m_ArgSlots);
   MyFree(m_JacobianValues);
   MyFree(m_DerivativeValues);
   MyFree(m_RealArray);
   MyFree(m_ArgElements);
-  delete m_Routine;
   m_ArgSlots = m_JacobianValues = m_DerivativeValues = m_RealArray = nullptr;
   m_ArgElements = m_ElementCursor = nullptr;
-  m_Routine = nullptr;
   LetGoOfBoundElements();
 }
 

@@ -239,7 +239,6 @@ class KYV_API VQ_ProcedureType : public VQ_PtrVectorObject {
   // lets go of meanwhile leaves its array rather than go. Once per
   // binding; std::bad_alloc, holding nothing, where memory runs out.
   void HoldBoundElements(const VQ_Containable& caller, int count);
-  bool BoundElementsHeld() const { return m_BoundElementsHeld; }
 
   double* m_ArgSlots = nullptr;
   double* m_JacobianValues = nullptr;
@@ -260,6 +259,8 @@ class KYV_API VQ_ProcedureType : public VQ_PtrVectorObject {
   bool m_InputsChanged = false;
 
  private:
+  // The buffers and bindings of the description, and the routine besides.
+  void ReleaseDescription() noexcept;
   void ReleaseStorage() noexcept;
   void CopyStorage(const VQ_ProcedureType& other);
   void LetGoOfBoundElements() noexcept;

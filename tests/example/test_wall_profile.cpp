@@ -30,12 +30,12 @@
 
 #include "kyvexp.h"
 #include "support/address_sanitizer.h"
+#include "support/evaluated_row.h"
 #include "support/own_allocators.h"
 #include "support/run_host.h"
 #include "vq_driver.h"
 #include "vq_dynlib.h"
 #include "vq_evaluator.h"
-#include "vq_format.h"
 #include "vq_inspect.h"
 
 namespace {
@@ -1215,13 +1215,9 @@ TEST(Guide, ItsInterpCallFollowsEachRerun) {
     set("Y", 1.0);
     const vq_rt::ContainerState& state = lookup.State();
     if (state.emitted.size() != 1) return std::string("not one equation");
-    const vq_rt::Evaluation evaluation = vq_rt::Evaluate(state, state.emitted[0]);
     vq_rt::PathNamer namer(lookup);
-    std::string outcome = state.EquationName(state.emitted[0]);
-    for (const VQ_VarParam* reference : evaluation.references) outcome += " " + namer.Path(*reference);
-    outcome += "; residual " + vq_rt::FormatDouble(evaluation.residual) + ", row";
-    for (double partial : evaluation.partials) outcome += " " + vq_rt::FormatDouble(partial);
-    return outcome;
+    return state.EquationName(state.emitted[0]) +
+           EvaluatedRow(vq_rt::Evaluate(state, state.emitted[0]), [&](const VQ_VarParam& v) { return namer.Path(v); });
   };
   VQ_ModelType* lookup = library.Make("LOOKUP");
   ASSERT_NE(lookup, nullptr);

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "dornvale.h"
+#include "support/evaluated_row.h"
 #include "support/lookup_model.h"
 #include "vq_driver.h"
-#include "vq_format.h"
 #include "vq_inspect.h"
 #include "vq_dynlib.h"
 #include "vq_evaluator.h"
@@ -883,13 +883,9 @@ std::string Outcome(VQ_LOOKUP& lookup, const vq_rt::Driver& driver) {
   const vq_rt::ContainerState& state = lookup.State();
   if (driver.EquationCount() != 1 || state.emitted.size() != 1) return "not one equation";
   const vq_rt::EmittedEquation equation = state.emitted[0];
-  const vq_rt::Evaluation evaluation = vq_rt::Evaluate(state, equation);
   vq_rt::PathNamer namer(lookup);
-  std::string text = std::string(state.EquationName(equation)) + " [" + std::to_string(equation.group) + "]";
-  for (const VQ_VarParam* reference : evaluation.references) text += " " + namer.Path(*reference);
-  text += "; residual " + vq_rt::FormatDouble(evaluation.residual) + ", row";
-  for (double partial : evaluation.partials) text += " " + vq_rt::FormatDouble(partial);
-  return text;
+  return std::string(state.EquationName(equation)) + " [" + std::to_string(equation.group) + "]" +
+         EvaluatedRow(vq_rt::Evaluate(state, equation), [&](const VQ_VarParam& v) { return namer.Path(v); });
 }
 
 // What a model made afresh gives with these settings.

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/evaluated_row.h"
 #include "vq_driver.h"
 #include "vq_error.h"
-#include "vq_evaluator.h"
 #include "vq_format.h"
 #include "vq_inspect.h"
 #include "vq_instances.h"
@@ -96,10 +96,7 @@ class DrivenModel {
   static std::string Evaluated(const vq_rt::ContainerState& state, const vq_rt::EmittedEquation& e, Name name) {
     std::string text = "procedure:";
     try {
-      const vq_rt::Evaluation evaluation = vq_rt::Evaluate(state, e);
-      for (const VQ_VarParam* reference : evaluation.references) text += " " + name(*reference);
-      text += "; residual " + vq_rt::FormatDouble(evaluation.residual) + ", row";
-      for (double partial : evaluation.partials) text += " " + vq_rt::FormatDouble(partial);
+      text += EvaluatedRow(vq_rt::Evaluate(state, e), name);
     } catch (const VQ_Error& e) {
       text += " refused: " + std::string(e.what());
     }
