@@ -12,9 +12,10 @@ namespace {
 
 // Walks the text, handing each byte that needs an escape to `escape` and
 // copying the rest; `escape` gets the byte and whether it begins no UTF-8
-// character. With `lineBreaks` the Unicode line breaks are escaped too.
+// character. With `controls` the C1 controls and the Unicode line breaks
+// are escaped too.
 template <class Escape>
-void Append(std::string_view text, std::string& out, bool lineBreaks, Escape escape) {
+void Append(std::string_view text, std::string& out, bool controls, Escape escape) {
   size_t plain = 0;  // start of the run copied as it is
   size_t at = 0;
   while (at < text.size()) {
@@ -27,7 +28,7 @@ void Append(std::string_view text, std::string& out, bool lineBreaks, Escape esc
     }
     const size_t length = c < 0x80 ? 1 : vq_rt::Utf8Length(text, at);
     if (length > 1) {
-      const char* named = lineBreaks ? vq_rt::LineBreakEscape(text, at, length) : nullptr;
+      const char* named = controls ? vq_rt::ControlEscape(text, at, length) : nullptr;
       if (named != nullptr) {
         out.append(text, plain, at - plain);
         out += named;
@@ -97,8 +98,8 @@ void AppendText(std::string_view text, bool quoted, std::string& out) {
 
 void AppendJson(std::string_view text, std::string& out) {
   out += '"';
-  // A JSON string holds the Unicode line breaks as they are, and a JSON
-  // reader takes them for no line break.
+  // A JSON string holds the C1 controls and the Unicode line breaks as they
+  // are, and a JSON reader takes them for no line break.
   Append(text, out, false, [](unsigned char c, bool invalid, std::string* into) {
     const char* named = nullptr;
     if (invalid) named = "\\ufffd";

@@ -48,8 +48,8 @@ size_t Utf8Length(std::string_view text, size_t at) {
 
 namespace {
 
-// Copies the text with control characters, Unicode line breaks and bytes
-// outside UTF-8 escaped, and with a backslash and (when `quoted`) a quote
+// Copies the text with control characters (C1 ones included), Unicode line
+// breaks and bytes outside UTF-8 escaped, and with a backslash and (when `quoted`) a quote
 // escaped when `user`.
 std::string Escape(std::string_view text, bool user, bool quoted) {
   std::string out;
@@ -59,7 +59,7 @@ std::string Escape(std::string_view text, bool user, bool quoted) {
     const auto byte = static_cast<unsigned char>(text[at]);
     const size_t length = Utf8Length(text, at);
     if (length > 1) {
-      if (const char* escape = LineBreakEscape(text, at, length)) out += escape;
+      if (const char* escape = ControlEscape(text, at, length)) out += escape;
       else out.append(text, at, length);
       at += length;
       continue;

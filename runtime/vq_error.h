@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -67,14 +68,15 @@ inline constexpr const char* kRegisterAdvice =
     "Construct() first, which registers the base's";
 
 // Text a user gave, as a message quotes it: cut after kUserTextLimit bytes
-// (marked with "..."), a backslash written as \\, control characters, the
-// Unicode line breaks and bytes that are not UTF-8 as escapes (\n, \t, \r,
-// \u2028, \xNN), and, for text the message puts between quotes (`quoted`),
-// the quote as \".
+// (marked with "..."), a backslash written as \\, control characters (C1
+// ones included), the Unicode line breaks and bytes that are not UTF-8 as
+// escapes (\n, \t, \r, \u009b, \u2028, \xNN), and, for text the message puts
+// between quotes (`quoted`), the quote as \".
 constexpr size_t kUserTextLimit = 100;
 KYV_API std::string UserText(const std::string& text, bool quoted = true);
-// A message made one line of UTF-8: every control character, every Unicode
-// line break and every byte that is not part of a UTF-8 character escaped.
+// A message made one line of UTF-8: every control character (C1 ones
+// included), every Unicode line break and every byte that is not part of a
+// UTF-8 character escaped.
 KYV_API std::string OneLine(const std::string& text);
 // Text of the model's own a message quotes whole (a multiport's connection
 // names): escaped as UserText escapes it, nothing cut.
@@ -83,11 +85,19 @@ KYV_API std::string QuotedText(std::string_view text, bool quoted = true);
 // bytes there are not one (overlong forms and surrogates included).
 KYV_API size_t Utf8Length(std::string_view text, size_t at);
 // The escape of the UTF-8 character of `length` bytes at text[at] where it
-// is a Unicode line break (U+0085, U+2028, U+2029), else null: a reader
-// that honours those would begin a line there.
-inline const char* LineBreakEscape(std::string_view text, size_t at, size_t length) {
+// is a control a reader may act on, else null: a C1 control (U+0080 to
+// U+009F: U+0085 begins a line, U+009B and U+009D a terminal's command) or
+// a Unicode line break (U+2028, U+2029).
+inline const char* ControlEscape(std::string_view text, size_t at, size_t length) {
+  static constexpr auto kC1 = [] {
+    std::array<std::array<char, 7>, 32> escapes{};
+    constexpr char kDigits[] = "0123456789abcdef";
+    for (size_t c = 0; c < escapes.size(); ++c)
+      escapes[c] = {'\\', 'u', '0', '0', kDigits[8 + c / 16], kDigits[c % 16], '\0'};
+    return escapes;
+  }();
   const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[at + k]); };
-  if (length == 2 && byte(0) == 0xC2 && byte(1) == 0x85) return "\\u0085";
+  if (length == 2 && byte(0) == 0xC2 && byte(1) < 0xA0) return kC1[byte(1) - 0x80].data();
   if (length != 3 || byte(0) != 0xE2 || byte(1) != 0x80) return nullptr;
   return byte(2) == 0xA8 ? "\\u2028" : byte(2) == 0xA9 ? "\\u2029" : nullptr;
 }

@@ -681,13 +681,14 @@ TEST(Host, ReportsStayByteForByte) {
   }
 }
 
-// A user string cannot start a report line of its own or put bytes that are
-// not UTF-8 into the report; valid UTF-8 passes as it is. JSON escapes what
-// it must alone: its readers take no Unicode line break in a string for one.
+// A user string cannot start a report line of its own, a terminal's command
+// or put bytes that are not UTF-8 into the report or an error line, which
+// escape it alike; valid UTF-8 passes as it is. JSON escapes what it must
+// alone: its readers take no Unicode line break in a string for one.
 TEST(Host, UserStringsAreEscaped) {
   struct Case {
     std::string notes;
-    std::string text;  // USERNOTES as the text report shows it
+    std::string text;  // USERNOTES as the text report shows it, and an error line
     std::string json;
   } cases[] = {
       {"line\nvalues:\n  forged = 1", "\"line\\nvalues:\\n  forged = 1\"", "\"line\\nvalues:\\n  forged = 1\""},
@@ -703,6 +704,13 @@ TEST(Host, UserStringsAreEscaped) {
        "\"a\xc2\x85" "b\xe2\x80\xa8" "c\xe2\x80\xa9" "d\""},
       {"\xe2\x80\xa7\xe2\x80\xaa\xc2\xa9", "\"\xe2\x80\xa7\xe2\x80\xaa\xc2\xa9\"",
        "\"\xe2\x80\xa7\xe2\x80\xaa\xc2\xa9\""},
+      // The C1 controls U+0080 to U+009F, the 8-bit CSI U+009B among them;
+      // U+007F below them is an ASCII control, U+00A0 above them passes.
+      {"a\x7f" "b", "\"a\\x7fb\"", "\"a\x7f" "b\""},
+      {"a\xc2\x80" "b", "\"a\\u0080b\"", "\"a\xc2\x80" "b\""},
+      {"a\xc2\x9b" "31m", "\"a\\u009b31m\"", "\"a\xc2\x9b" "31m\""},
+      {"a\xc2\x9f" "b", "\"a\\u009fb\"", "\"a\xc2\x9f" "b\""},
+      {"a\xc2\xa0" "b", "\"a\xc2\xa0" "b\"", "\"a\xc2\xa0" "b\""},
   };
   for (const Case& c : cases) {
     Result text = RunHost({"genericmodel", "--set", "USERNOTES=" + c.notes});
@@ -712,6 +720,8 @@ TEST(Host, UserStringsAreEscaped) {
     Result json = RunHost({"genericmodel", "--set", "USERNOTES=" + c.notes, "--format", "json"});
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_NE(json.out.find("\n    \"USERNOTES\": " + c.json + ",\n"), std::string::npos) << json.out;
+    Result refused = RunHost({"domain", "--set", "NUMSECTIONS=" + c.notes});
+    EXPECT_EQ(refused.err, "vqhost: DOMAIN.NUMSECTIONS: " + c.text + " is not an integer\n");
   }
   // The elements of a set of strings, likewise.
   Result text = RunHost({"--set", "INTEGRALS=idx,a\nb"});

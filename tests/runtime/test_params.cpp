@@ -535,6 +535,10 @@ TEST(Errors, OneLineWithUserTextEscapedAndCut) {
   EXPECT_EQ(vq_rt::OneLine("a\xc2\x85" "b\xe2\x80\xa8" "c\xe2\x80\xa9" "d\xe2\x80\xa7\xe2\x80\xaa"),
             "a\\u0085b\\u2028c\\u2029d\xe2\x80\xa7\xe2\x80\xaa");
   EXPECT_EQ(vq_rt::UserText("\"\xe2\x80\xa8"), "\\\"\\u2028");
+  // Nor can a C1 control begin a terminal's command (U+009B, the 8-bit CSI):
+  // U+0080 to U+009F are escaped; DEL below them is an ASCII control, U+00A0 passes.
+  EXPECT_EQ(vq_rt::OneLine("\x7f" "a\xc2\x80" "b\xc2\x9b" "31mc\xc2\x9f" "d\xc2\xa0"),
+            "\\x7fa\\u0080b\\u009b31mc\\u009fd\xc2\xa0");
   // A set of the model's own strings is quoted whole, escaped alike.
   VQ_StrSetValue names;
   for (const std::string& name : {std::string("a\"b"), std::string("c\\d\xe2\x80\xa9"), std::string(120, 'n')})
