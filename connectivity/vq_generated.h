@@ -99,6 +99,9 @@ class VQ_GeneratedLevel : public Base {
     RunHook("AssignIndexSets", [&] { self().AssignIndexSets(a, b, 0); });
     RunHook("AssignDefaults", [&] { self().AssignDefaults(a, b); });
     RunHook("AssignIndexSets", [&] { self().AssignIndexSets(a, b, 1); });
+    // Its sets laid, an element a user's value made names its index as
+    // the set spells it.
+    if (!m_UnderDerivedLevel) vq_rt::SpellElementsAsDeclaredSets(*this);
     if (!m_UnderDerivedLevel)
       vq_rt::RefuseValuesOutsideIndexSets(*this, [this](const VQ_Matrix& array, std::span<const int> index) {
         return RunHook("ElementsMadeBy", [&] {

@@ -242,6 +242,9 @@ KYV_API std::uint64_t CountingPassSerial();
   "belongs to an element the model does not have: %s has the elements %s; %s, or clear the value"
 KYV_API void RefuseValuesOutsideIndexSets(
     VQ_Container& model, const std::function<const char*(const VQ_Matrix&, std::span<const int>)>& madeBy = nullptr);
+// The elements of the model's own arrays, and of its multiports', take
+// their names from their declared sets' spelling (SpellElementsAsDeclared).
+KYV_API void SpellElementsAsDeclaredSets(VQ_Container& model);
 // Inline, so that the text is made and freed in the module that asks.
 inline std::string OutsideElementReason(const char* name, const std::string& elements, const char* madeBy) {
   // Advice that cannot help is worse than none.

@@ -231,11 +231,13 @@ std::vector<PathStep> SplitPath(const std::string& owner, const std::string& pat
             pos + 1);
     pos = stop;
     if (pos != std::string::npos && path[pos] == '(') {
-      // The index ends at the first closing parenthesis outside quotes.
+      // The index ends at the first closing parenthesis outside quotes;
+      // between them an escaped quote (\") ends nothing.
       size_t close = pos + 1;
       bool inQuotes = false;
       while (close < path.size() && (inQuotes || path[close] != ')')) {
         if (path[close] == '"') inQuotes = !inQuotes;
+        else if (inQuotes && path[close] == '\\' && close + 1 < path.size()) ++close;
         ++close;
       }
       if (close >= path.size())
@@ -563,20 +565,35 @@ void RefuseValueOutside(const VQ_Container& model, VQ_Matrix& array, const char*
 }
 }  // namespace
 
-void RefuseValuesOutsideIndexSets(VQ_Container& model,
-                                  const std::function<const char*(const VQ_Matrix&, std::span<const int>)>& madeBy) {
+namespace {
+// A model's own arrays, each with its name from the model and whether it is
+// a multiport's: those among its properties, held directly or by a
+// replaceable member, and its multiports', whose elements are their
+// connections, by the set of their connection names.
+template <class Visit>
+void ForEachOwnArray(VQ_Container& model, Visit visit) {
   for (int i = 0; i < model.PropertyCount(); ++i) {
     VQ_Containable* property = model.PropertyAt(i);
     const char* name = property->Name();
     if (auto* member = dynamic_cast<VQ_VirtualBase*>(property)) property = member->LinkedIfAny();
-    if (auto* array = dynamic_cast<VQ_Matrix*>(property)) RefuseValueOutside(model, *array, name, madeBy);
-    // A multiport's connections are the elements of its arrays, by the set
-    // of its connection names.
+    if (auto* array = dynamic_cast<VQ_Matrix*>(property)) visit(*array, std::string(name), false);
     if (auto* multiport = dynamic_cast<VQ_MULTIPORT_BaseType*>(property))
       for (int j = 0; j < multiport->PropertyCount(); ++j)
         if (auto* connections = dynamic_cast<VQ_Matrix*>(multiport->PropertyAt(j)))
-          RefuseValueOutside(model, *connections, (std::string(name) + "." + connections->Name()).c_str(), nullptr);
+          visit(*connections, std::string(name) + "." + connections->Name(), true);
   }
+}
+}  // namespace
+
+void RefuseValuesOutsideIndexSets(VQ_Container& model,
+                                  const std::function<const char*(const VQ_Matrix&, std::span<const int>)>& madeBy) {
+  ForEachOwnArray(model, [&](VQ_Matrix& array, const std::string& name, bool connections) {
+    RefuseValueOutside(model, array, name.c_str(), connections ? nullptr : madeBy);
+  });
+}
+
+void SpellElementsAsDeclaredSets(VQ_Container& model) {
+  ForEachOwnArray(model, [](VQ_Matrix& array, const std::string&, bool) { array.SpellElementsAsDeclared(); });
 }
 
 namespace {

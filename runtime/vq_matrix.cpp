@@ -194,12 +194,80 @@ void VQ_Matrix::AddIndexToString(const char* index, int dimension) {
   if (dimension < 0 || dimension >= m_Dimensions) vq_rt::Raise("%s: no dimension %d", DisplayName().c_str(), dimension);
   if (index == nullptr) vq_rt::Raise("%s: a null string index", DisplayName().c_str());
   m_Pending[dimension].isString = true;
-  m_Pending[dimension].text = index;
+  m_Pending[dimension].text = DeclaredSpelling(dimension, index);
   m_PendingMask |= 1u << dimension;
   if (vq_rt::Recorder::Enabled(vq_rt::EventKind::AddIndexToString))
     vq_rt::RecordCall(vq_rt::EventKind::AddIndexToString, this)
         .Text(std::string("\"") + index + "\"")
         .Numbers(dimension);
+}
+
+namespace {
+// Whether a string index must be quoted for a path to read it back: one
+// that holds what ends or splits an index (a parenthesis, a comma), a quote,
+// a dot, or that begins or ends with a blank, which the reader drops.
+bool NeedsQuotes(const std::string& index) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  return index.find_first_of("\"(),.") != std::string::npos ||
+         (!index.empty() && (blank(index.front()) || blank(index.back())));
+}
+}  // namespace
+
+const char* VQ_Matrix::DeclaredSpelling(int dimension, const char* index) const {
+  const VQ_Set* set = m_DeclaredSets[dimension];
+  int position = 0;
+  if (set == nullptr || set->v().Type() != XUValue::kStrSet || !set->v().SetContains(index, position)) return index;
+  return set->v().StringAt(position);
+}
+
+std::string VQ_Matrix::IndexText(const PendingIndex* indices) const {
+  std::string name = "(";
+  for (int d = 0; d < m_Dimensions; ++d) {
+    if (d) name += ",";
+    const PendingIndex& index = indices[d];
+    if (!index.isString) {
+      name += std::to_string(index.number);
+    } else if (!NeedsQuotes(index.text)) {
+      name += index.text;
+    } else {
+      name += '"';
+      for (char c : index.text) {
+        if (c == '"' || c == '\\') name += '\\';
+        name += c;
+      }
+      name += '"';
+    }
+  }
+  return name + ")";
+}
+
+void VQ_Matrix::SpellElementsAsDeclared() {
+  if (m_IndexValuesOffset == 0) return;
+  const auto* inUse = reinterpret_cast<const VQ_SetValue*>(reinterpret_cast<const char*>(this) + m_IndexValuesOffset);
+  long long combinations = 1;
+  bool strings = false;
+  for (int d = 0; d < m_Dimensions; ++d) {
+    combinations *= inUse[d].SetSize();
+    strings = strings || (inUse[d].Type() == XUValue::kStrSet && m_DeclaredSets[d] != nullptr);
+  }
+  // A block of elements in the order they came (a sparse one) has no slot
+  // per combination to tell their indices by.
+  if (!strings || combinations != m_Elements.Elements()) return;
+  PendingIndex indices[kMaxDimensions];
+  for (int slot = 0; slot < m_Elements.Elements(); ++slot) {
+    VQ_Type* element = m_Elements[slot];
+    if (element == nullptr) continue;
+    for (int d = m_Dimensions - 1, rest = slot; d >= 0; --d) {
+      const VQ_SetValue& values = inUse[d];
+      const int position = rest % values.SetSize();
+      rest /= values.SetSize();
+      indices[d].isString = values.Type() == XUValue::kStrSet;
+      if (indices[d].isString) indices[d].text = DeclaredSpelling(d, values.StringAt(position));
+      else indices[d].number = values.IntegerAt(position);
+    }
+    const std::string name = IndexText(indices);
+    if (name != element->Name()) element->AttachAsElement(this, name.c_str());
+  }
 }
 
 VQ_Type* VQ_Matrix::AddElement() {
@@ -212,14 +280,7 @@ VQ_Type* VQ_Matrix::AddElement() {
   }
   m_PendingMask = 0;
   // The index text, only where a message or a string index needs it.
-  const auto indexText = [&] {
-    std::string name = "(";
-    for (int d = 0; d < m_Dimensions; ++d) {
-      if (d) name += ",";
-      name += m_Pending[d].isString ? m_Pending[d].text : std::to_string(m_Pending[d].number);
-    }
-    return name + ")";
-  };
+  const auto indexText = [&] { return IndexText(m_Pending); };
   if (m_CurrentOffset < 0 || m_CurrentOffset >= m_Elements.Elements())
     vq_rt::Raise("%s%s: slot %d lies outside a block of %d", DisplayName().c_str(), indexText().c_str(), m_CurrentOffset,
                  m_Elements.Elements());
@@ -299,11 +360,18 @@ bool VQ_Matrix::ReadIndex(const char*& text, char* target, size_t size, char sep
   SkipBlanks(p);
   const char* begin = p;
   const char* end = nullptr;
+  // Between quotes a quote and a backslash may be escaped (\", \\), as
+  // the name of an element with such an index writes them.
+  std::string quoted;
   if (*p == '"') {
-    begin = ++p;
-    while (*p && *p != '"') ++p;
+    for (++p; *p && *p != '"'; ++p) {
+      if (*p == '\\' && (p[1] == '"' || p[1] == '\\')) ++p;
+      quoted += *p;
+    }
     if (*p != '"') return false;
-    end = p++;
+    begin = quoted.c_str();
+    end = begin + quoted.size();
+    ++p;
     SkipBlanks(p);
   } else {
     while (*p && *p != separator) ++p;

@@ -116,7 +116,8 @@ class KYV_API VQ_Matrix : public VQ_Type {
 
   // Reads one index and the separator after it, moving the text on; false
   // when the text holds no index followed by that separator. A string index
-  // must fit the buffer with its terminating zero.
+  // must fit the buffer with its terminating zero; between quotes it may
+  // hold any character, a quote and a backslash escaped (\", \\).
   static bool ReadIndex(const char*& text, int& target, char separator);
   static bool ReadIndex(const char*& text, char* target, size_t size, char separator);
 
@@ -150,6 +151,11 @@ class KYV_API VQ_Matrix : public VQ_Type {
   // again when the values come back: a multiport's disconnected names.
   void KeepElementsOutsideSets() { m_KeepsElementsOutsideSets = true; }
   bool KeepsElementsOutsideSets() const { return m_KeepsElementsOutsideSets; }
+  // An element is named by its string indices as its declared sets spell
+  // them (letter case aside, they are the same). One made before its set
+  // held its index (a user's value for `F(HOT)`, given before the set held
+  // "hot") takes that spelling now; elements of a sparse block keep theirs.
+  void SpellElementsAsDeclared();
 
   // What a failed transaction puts back of an array whose block it grew:
   // the slots (their elements stay the block's), each dimension's values in
@@ -215,6 +221,13 @@ class KYV_API VQ_Matrix : public VQ_Type {
   std::ptrdiff_t m_IndexValuesOffset = 0;
   PendingIndex m_Pending[kMaxDimensions];
   unsigned m_PendingMask = 0;
+  // A string index as the declared set of its dimension spells it, where
+  // the set holds it; else as given.
+  const char* DeclaredSpelling(int dimension, const char* index) const;
+  // An element's name for its indices ("(3)", "(2,hot)"): a string index
+  // that a path would read otherwise in quotes, its quotes and backslashes
+  // escaped, as ReadIndex reads it ("(\"a.b\")").
+  std::string IndexText(const PendingIndex* indices) const;
   // The open transaction kept this block's shape without its slots.
   bool m_ShapeKeptUncopied = false;
   bool m_KeepsElementsOutsideSets = false;

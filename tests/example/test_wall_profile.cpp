@@ -426,11 +426,12 @@ TEST(WallProfile, AtTheEdgeOfARefusalTheRunGoesOn) {
 // connection refused naming the set. The ports of CONNECTIONPORTS have no
 // properties, and both of its connections are made as it is constructed;
 // those of GENERICPORTS have ISLINKED, and its "b" is made by its
-// assignments, after the value for it is given. FLOWPERINLET's names hold a
-// quote, a backslash and a line break, escaped wherever they are shown, and
-// its array FLOW is laid over them: a value on an element FLOW has not is
-// refused as one on a connection is. FLOWPERHELDINLET's FLOW is laid over
-// the names of a multiport of a model it holds, named by its path.
+// assignments, after the value for it is given, and shown as spelt there.
+// FLOWPERINLET's names hold a quote, a backslash and a line break, escaped
+// wherever they are shown, and its array FLOW is laid over them: a value on
+// an element FLOW has not is refused as one on a connection is.
+// FLOWPERHELDINLET's FLOW is laid over the names of a multiport of a model
+// it holds, named by its path.
 TEST(WallProfile, AMultiportShowsItsConnectionNamesAndTakesValuesOnItsConnectionsAlone) {
   const auto run = [](const char* type, std::vector<std::string> more) {
     std::vector<std::string> args{type, "--library", BRANTEL_FAULTY_LIBRARY};
@@ -438,6 +439,11 @@ TEST(WallProfile, AMultiportShowsItsConnectionNamesAndTakesValuesOnItsConnection
     return RunHost(args);
   };
   const std::string linkB = "INLETS.CONNECTION(b).ISLINKED=1";
+  const std::string linkedB =
+      "values:\n  USERNOTES = \"\"\n  COMPONENTLIST = \"\"\n  INLETS = {\"a\", \"b\"}\n"
+      "  INLETS.CONNECTION(a).ISCONNECTED = false\n  INLETS.CONNECTION(a).ISLINKED = false\n"
+      "  INLETS.CONNECTION(a).COMPONENTLIST = \"\"\n  INLETS.CONNECTION(b).ISCONNECTED = false\n"
+      "  INLETS.CONNECTION(b).ISLINKED = true\n  INLETS.CONNECTION(b).COMPONENTLIST = \"\"\n";
   struct Shown {
     const char* type;
     std::vector<std::string> more;
@@ -447,11 +453,10 @@ TEST(WallProfile, AMultiportShowsItsConnectionNamesAndTakesValuesOnItsConnection
        "values:\n  USERNOTES = \"\"\n  COMPONENTLIST = \"\"\n  INLETS = {\"a\", \"b\"}\n"},
       {"connectionports", {"--format", "json"},
        "  \"values\": {\n    \"USERNOTES\": \"\",\n    \"COMPONENTLIST\": \"\",\n    \"INLETS\": [\"a\", \"b\"]\n  },\n"},
-      {"genericports", {"--set", linkB},
-       "values:\n  USERNOTES = \"\"\n  COMPONENTLIST = \"\"\n  INLETS = {\"a\", \"b\"}\n"
-       "  INLETS.CONNECTION(a).ISCONNECTED = false\n  INLETS.CONNECTION(a).ISLINKED = false\n"
-       "  INLETS.CONNECTION(a).COMPONENTLIST = \"\"\n  INLETS.CONNECTION(b).ISCONNECTED = false\n"
-       "  INLETS.CONNECTION(b).ISLINKED = true\n  INLETS.CONNECTION(b).COMPONENTLIST = \"\"\n"},
+      {"genericports", {"--set", linkB}, linkedB},
+      // The port the value made before its name was connected takes the
+      // name's spelling, not the user's.
+      {"genericports", {"--set", "INLETS.CONNECTION(B).ISLINKED=1"}, linkedB},
       {"genericports", {"--set", linkB, "--format", "json"},
        "  \"values\": {\n    \"USERNOTES\": \"\",\n    \"COMPONENTLIST\": \"\",\n    \"INLETS\": [\"a\", \"b\"],\n"
        "    \"INLETS.CONNECTION(a).ISCONNECTED\": false,\n    \"INLETS.CONNECTION(a).ISLINKED\": false,\n"
@@ -506,6 +511,70 @@ TEST(WallProfile, AMultiportShowsItsConnectionNamesAndTakesValuesOnItsConnection
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "vqhost: " + c.err);
   }
+}
+
+// A field of a report read back as what it stands for: its escapes of a
+// backslash, a quote and a tab undone, as a user copying it would.
+std::string Unescaped(const std::string& field) {
+  std::string text;
+  for (size_t k = 0; k < field.size(); ++k) {
+    const bool escape = field[k] == '\\' && k + 1 < field.size();
+    const char c = escape ? field[++k] : field[k];
+    text += escape && c == 't' ? '\t' : c;
+  }
+  return text;
+}
+
+// Every connection name of ODDNAMES, whatever it holds, is set back through
+// the path the report prints for it: its port's ISLINKED in the text report,
+// its element of F in the JSON report's equation. The report then differs
+// in that value alone, under the same path: no port or element is made or
+// renamed.
+TEST(WallProfile, APathTheReportPrintsThroughAConnectionNameSetsItsValue) {
+  const auto run = [](std::vector<std::string> more) {
+    std::vector<std::string> args{"oddnames", "--library", BRANTEL_FAULTY_LIBRARY};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunHost(args);
+  };
+  const Result text = run({});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const std::string port = "\n  INLETS.CONNECTION(", unlinked = ".ISLINKED = false\n";
+  size_t ports = 0;
+  for (size_t at = text.out.find(port); at != std::string::npos; at = text.out.find(port, at + 1)) {
+    const size_t end = text.out.find('\n', at + 1);
+    if (text.out.compare(end + 1 - unlinked.size(), unlinked.size(), unlinked) != 0) continue;
+    ++ports;
+    const std::string path = text.out.substr(at + 3, end + 1 - unlinked.size() - at - 3) + ".ISLINKED";
+    const Result linked = run({"--set", Unescaped(path) + "=true"});
+    ASSERT_EQ(linked.status, 0) << path << ": " << linked.err;
+    std::string expected = text.out;
+    expected.replace(at + 3, path.size() + 8, path + " = true");
+    EXPECT_EQ(linked.out, expected) << path;
+  }
+  EXPECT_EQ(ports, 10u) << text.out;
+
+  const Result json = run({"--format", "json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const std::string stream = "\"stream\": [";
+  size_t at = json.out.find(stream);
+  ASSERT_NE(at, std::string::npos) << json.out;
+  size_t elements = 0;
+  for (at += stream.size(); json.out[at] == '"'; at += 2) {
+    // The token, quotes included, up to its closing quote.
+    size_t end = at + 1;
+    while (json.out[end] != '"') end += json.out[end] == '\\' ? 2 : 1;
+    const std::string token = json.out.substr(at, end + 1 - at);
+    at = end + 1;
+    if (token.rfind("\"F(", 0) != 0) continue;
+    ++elements;
+    const Result given = run({"--format", "json", "--set", Unescaped(token.substr(1, token.size() - 2)) + "=3"});
+    ASSERT_EQ(given.status, 0) << token << ": " << given.err;
+    std::string expected = json.out;
+    const std::string valuesEnd = "\n  },\n  \"frames\"";
+    expected.insert(expected.find(valuesEnd), ",\n    " + token + ": 3.0");
+    EXPECT_EQ(given.out, expected) << token;
+  }
+  EXPECT_EQ(elements, 10u) << json.out;
 }
 
 // The folder the build installs the package's libraries into, where the
@@ -1108,6 +1177,12 @@ TEST(Guide, ItsTypesRunAsItSays) {
        {"  INLETS  direction 4  \"The streams mixed\"", "  INLETS = {\"cold\", \"hot\"}",
         "  INLETS.CONNECTION(cold).ISLINKED = false", "  INLETS.CONNECTION(hot).ISLINKED = true", "  F(hot) = 2.0",
         "equations: 1", "VQ_Eqn1 [group 1] - - TOTAL F(cold) F(hot)"}},
+      // An element is named as its set spells the name, not as the user did.
+      {{"mixer", "--set", "F(HOT)=3"}, {"  F(hot) = 3.0", "VQ_Eqn1 [group 1] - - TOTAL F(cold) F(hot)"}},
+      {{"mixer", "--set", "F(HOT)=3", "--format", "json"},
+       {"    \"F(hot)\": 3.0",
+        "    {\"name\": \"VQ_Eqn1\", \"group\": 1, \"stream\": [\"-\", \"-\", \"TOTAL\", \"F(cold)\", \"F(hot)\"], "
+        "\"nonzeros\": [\"TOTAL\", \"F(cold)\", \"F(hot)\"]}"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;

@@ -246,6 +246,41 @@ TEST(Multiports, APathThroughANameThatIsNoConnectionIsRefusedNamingTheConnection
   EXPECT_EQ(Names(multiport), "a");
 }
 
+// A connection's port is named by a path that leads back to it, whatever
+// its name holds: one that holds what a path reads as its own is quoted, a
+// quote and a backslash escaped inside. Reading a path makes nothing.
+TEST(Multiports, EveryConnectionIsReachedThroughThePathItIsNamedBy) {
+  VQ_GENERICMODEL owner;
+  VQ_VQ_MIGENERICPORT multiport;
+  multiport.AddProperty(&owner, "INLETS", nullptr, 4, false);
+  const struct {
+    const char* name;
+    const char* path;  // of its port
+  } cases[] = {
+      {"plain", "INLETS.CONNECTION(plain)"},
+      {"in ner", "INLETS.CONNECTION(in ner)"},
+      {"c\\d", "INLETS.CONNECTION(c\\d)"},  // read as it is
+      {"we\"ird", "INLETS.CONNECTION(\"we\\\"ird\")"},
+      {"q\"\\", "INLETS.CONNECTION(\"q\\\"\\\\\")"},
+      {"par)en(", "INLETS.CONNECTION(\"par)en(\")"},
+      {"p(q", "INLETS.CONNECTION(\"p(q\")"},
+      {"a.b", "INLETS.CONNECTION(\"a.b\")"},
+      {"x,y", "INLETS.CONNECTION(\"x,y\")"},
+      {" lead", "INLETS.CONNECTION(\" lead\")"},
+      {"trail\t", "INLETS.CONNECTION(\"trail\t\")"},
+  };
+  for (const auto& c : cases) {
+    auto& port = dynamic_cast<VQ_Container&>(*multiport.Connect(c.name, 0));
+    VQ_Containable* islinked = port.FindProperty("ISLINKED");
+    ASSERT_NE(islinked, nullptr);
+    const vq_rt::PathNamer namer(owner);
+    EXPECT_EQ(namer.Path(port), c.path);
+    EXPECT_EQ(&vq_rt::ResolvePath(owner, namer.Path(port)), &port) << c.path;
+    EXPECT_EQ(&vq_rt::ResolvePath(owner, namer.Path(*islinked)), islinked) << namer.Path(*islinked);
+  }
+  EXPECT_EQ(multiport.CONNECTION.ElementSlots(), static_cast<int>(std::size(cases)));
+}
+
 TEST(Multiports, DumpStructureIsTheRuntimePorts) {
   ControlMultiport multiport;
   multiport.Connect("a", 0);

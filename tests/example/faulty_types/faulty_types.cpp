@@ -11,7 +11,8 @@
 // the form or name another type, a factory that hands over no reference,
 // a factory's name exported as data, an array and an index set registered
 // nowhere, a group that leaves none above it, and multiports whose
-// connections a value may name, one with an array over its connection names.
+// connections a value may name, one with an array over its connection names,
+// one whose names hold what a path reads as its own.
 #include <climits>
 #include <new>
 #include <stdexcept>
@@ -472,6 +473,43 @@ class VQ_FLOWPERHELDINLET : public VQ_GeneratedLevel<VQ_FLOWPERHELDINLET, VQ_GEN
   VQ_ARRAY_S<VQ_REALPARAMETER, VQ_REALPARAMETER> FLOW;
 };
 
+// A multiport whose connection names hold what a path reads as its own
+// (a quote, a backslash, parentheses, a dot, a comma, blanks at either
+// end), and a variable F per name in one equation, TOTAL - F(...) - ... = 0:
+// the report prints a path to each port and each element.
+class VQ_ODDNAMES : public VQ_GeneratedLevel<VQ_ODDNAMES, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model ODDNAMES\tV8.4"; }
+  FAULTY_CONSTRUCTOR(ODDNAMES)
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    Register(INLETS, "INLETS", nullptr, kDirectionIn);
+    Register(F, "F");
+    Register(TOTAL, "TOTAL");
+    for (const char* name : {"we\"ird", "c\\d", "q\"\\", "par)en(", "p(q", "a.b", "x,y", " lead", "trail\t", "plain"})
+      INLETS.Connect(name, 0);
+  }
+  void BindArrays() { F.SetDim(INLETS.ConnectionNames()); }
+  const VQ_SetValue& Names() { return INLETS.ConnectionNames().v(); }
+  int CountOwnEquations(int& count) {
+    SetGroupLimits(m_GroupBase + 1);
+    ++count;
+    AddNonZero(TOTAL);
+    for (int i = 0; i < Names().SetSize(); ++i) AddNonZero(F(Names().StringAt(i)));
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    VQ_ModelExtensions& stream = *this;
+    AddEquation("VQ_Eqn1", counter, m_GroupBase + 1);
+    for (int i = 0; i < Names().SetSize(); ++i) stream.AddOp(EOp_Subtract, counter - 1);
+    stream.AddTerm(TOTAL, p, q, counter - 1);
+    for (int i = 0; i < Names().SetSize(); ++i) stream.AddTerm(F(Names().StringAt(i)), p, q, counter - 1);
+  }
+  VQ_VQ_MIGENERICPORT INLETS;
+  VQ_ARRAY_S<VQ_REALVARIABLE, VQ_REALVARIABLE> F;
+  VQ_REALVARIABLE TOTAL;
+};
+
 BRANTEL_EXPORT_TYPE(GROUPBELOWINTMAX)
 BRANTEL_EXPORT_TYPE(GROUPINTMAX)
 BRANTEL_EXPORT_TYPE(HIDDENARRAY)
@@ -481,6 +519,7 @@ BRANTEL_EXPORT_TYPE(CONNECTIONPORTS)
 BRANTEL_EXPORT_TYPE(GENERICPORTS)
 BRANTEL_EXPORT_TYPE(FLOWPERINLET)
 BRANTEL_EXPORT_TYPE(FLOWPERHELDINLET)
+BRANTEL_EXPORT_TYPE(ODDNAMES)
 
 // Data exported under a factory's name.
 extern "C" __attribute__((visibility("default"))) int DATAFactory[16];
