@@ -274,9 +274,9 @@ std::string WindowsFile(int file) {
 }
 
 // Why the file at `path` cannot be loaded as it stands, or empty: a Windows
-// file, a file of another machine, or one cut short. A bare name is the loader's to search
-// for; what is no regular file the loader refuses (non-blocking: a FIFO
-// would wait for a writer).
+// file, a file of another machine, or one cut short. A bare name is the
+// loader's to search for; what is no regular file the loader refuses
+// (non-blocking: a FIFO would wait for a writer).
 std::string Unloadable(const std::string& path) {
   if (!HasDirectory(path)) return "";
   const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -88,7 +88,7 @@ bool Decimal(const std::string& t, bool integer) {
     while (at < t.size() && t[at] >= '0' && t[at] <= '9') ++at;
     return at > from;
   };
-  size_t at = t[0] == '+' || t[0] == '-' ? 1 : 0;
+  size_t at = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
   bool any = digits(at);
   if (!integer && at < t.size() && t[at] == '.') any = digits(++at) || any;
   if (!any) return false;
@@ -105,7 +105,7 @@ enum class IntegerText { InRange, TooLarge, TooSmall, NotInteger };
 
 IntegerText ReadInteger(const std::string& text, int& out) {
   std::string t = Trim(text);
-  if (t.empty() || !Decimal(t, true)) return IntegerText::NotInteger;
+  if (!Decimal(t, true)) return IntegerText::NotInteger;
   errno = 0;
   char* end = nullptr;
   long long value = std::strtoll(t.c_str(), &end, 10);
@@ -195,7 +195,7 @@ std::string IntegerFault(const std::string& text) {
 
 bool ParseReal(const std::string& text, double& out) {
   std::string t = Trim(text);
-  if (t.empty() || !Decimal(t, false)) return false;
+  if (!Decimal(t, false)) return false;
   errno = 0;
   char* end = nullptr;
   double value = std::strtod(t.c_str(), &end);
