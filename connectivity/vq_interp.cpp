@@ -141,8 +141,8 @@ void VQ_PROCEDURE::CloseArgument() {
   } else {
     long long due = m_ByReference[arg] ? ElementsOf(arg) : 0;
     if (m_ArgElementsGiven != due)
-      this->ArgumentError(VQ_PROC_BAD_ARGUMENTS, "%s: argument %d got %d elements where its sizes call for %lld",
-                          name, arg + 1, m_ArgElementsGiven, due);
+      this->ArgumentError(VQ_PROC_BAD_ARGUMENTS, "%s: argument %d got %s where its sizes call for %lld",
+                          name, arg + 1, vq_rt::Counted(m_ArgElementsGiven, "element").c_str(), due);
   }
 }
 
@@ -225,8 +225,9 @@ void VQ_PROCEDURE::Element(VQ_VarParam& element) {
   bool room = input ? this->m_InputElementCount < m_LayoutInputElements
                     : this->m_OutputElementCount < m_LayoutOutputElements;
   if (!room || !this->ElementsExist(position, 1)) {
-    this->ArgumentError(VQ_PROC_BAD_ARGUMENTS, "%s: element %s is past the %d elements laid out", name,
-                        element.DisplayName().c_str(), m_LayoutInputElements + m_LayoutOutputElements);
+    this->ArgumentError(VQ_PROC_BAD_ARGUMENTS, "%s: element %s is past the %s laid out", name,
+                        element.DisplayName().c_str(),
+                        vq_rt::Counted(m_LayoutInputElements + m_LayoutOutputElements, "element").c_str());
     return;
   }
   this->m_ArgElements[position] = &element;
@@ -505,9 +506,9 @@ void VQ_PROCEDURE::RefuseUnboundCall(Owner* owner) const {
     vq_rt::Raise("%s: %s: counted before its arguments were laid out and bound (0 elements bound; LastArgument ends "
                  "the description that lays them out, a second description binds them)",
                  owner->DisplayName().c_str(), this->Name());
-  vq_rt::Raise("%s: %s: counted before its arguments were bound (%d of %d elements)", owner->DisplayName().c_str(),
+  vq_rt::Raise("%s: %s: counted before its arguments were bound (%d of %s)", owner->DisplayName().c_str(),
                this->Name(), this->m_InputElementCount + this->m_OutputElementCount,
-               m_LayoutInputElements + m_LayoutOutputElements);
+               vq_rt::Counted(m_LayoutInputElements + m_LayoutOutputElements, "element").c_str());
 }
 
 // A description made in an earlier counting pass and not renewed points at
@@ -635,9 +636,9 @@ VQ_PROCEDURE_TEMPLATE
 int VQ_PROCEDURE::CallFn(VQ_ProcedureType::CallType kind, bool flag) {
   if (this->ArgumentStatus() < 0) return this->ArgumentStatus();
   if (!ArgumentsBound())
-    return this->ReportError(VQ_PROC_BAD_ARGUMENTS, "%s: evaluated before its arguments were bound (%d of %d elements)",
+    return this->ReportError(VQ_PROC_BAD_ARGUMENTS, "%s: evaluated before its arguments were bound (%d of %s)",
                              this->Name(), this->m_InputElementCount + this->m_OutputElementCount,
-                             m_LayoutInputElements + m_LayoutOutputElements);
+                             vq_rt::Counted(m_LayoutInputElements + m_LayoutOutputElements, "element").c_str());
   if ((kind == Base::kResiduals || kind == Base::kJacobian) && Proc::ReturnsDerivatives()) kind = Base::kDerivatives;
   switch (kind) {
     case Base::kDerivatives:
@@ -775,11 +776,11 @@ std::string VQProc_INTERPOLATE::FailureReason(int failure) const {
   int points = 0;
   std::memcpy(&points, slots + GetOffset(3), sizeof points);
   const std::string table =
-      "the table has " + std::to_string(points) + (points == 1 ? " point" : " points") + " (argument 4)";
+      "the table has " + vq_rt::Counted(points, "point") + " (argument 4)";
   if (points < 2) return table + "; it needs 2 or more";
   for (int arg : {1, 2})
     if (points > m_Dims[arg - 1])
-      return table + ", more than the " + std::to_string(m_Dims[arg - 1]) + " elements of argument " +
+      return table + ", more than the " + vq_rt::Counted(m_Dims[arg - 1], "element") + " of argument " +
              std::to_string(arg + 1);
   const double* xs = slots + GetOffset(1);
   for (int k = 0; k + 1 < points; ++k)

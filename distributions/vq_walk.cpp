@@ -28,8 +28,7 @@ GridFault UnsuitableGrid(VQ_DOMAIN& domain) {
   const char* method = KnownMethod((*domain.DISCRETIZATIONMETHOD).v());
   if (method == nullptr) return {};
   if ((*domain.NUMPOLYPOINTS).v() != OwnPolyPoints(method))
-    return Fault(*domain.NUMPOLYPOINTS, "inner points per element do not suit %s, whose stencils take %d", method,
-                 OwnPolyPoints(method));
+    return Fault(*domain.NUMPOLYPOINTS, "%s", PolyPointsFault((*domain.NUMPOLYPOINTS).v(), method).c_str());
   return {};
 }
 

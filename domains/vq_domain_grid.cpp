@@ -59,11 +59,8 @@ void VQ_DOMAIN::CheckAssignments(int, int) {
   const brantel::PolyPointRow* pointsRow = brantel::PolyPointsFor((*DISCRETIZATIONMETHOD).v());
   const int points = pointsRow ? Effective(NUMPOLYPOINTS, pointsRow->points) : NUMPOLYPOINTS.v();
   char reason[256];
-  if (method && points != brantel::OwnPolyPoints(method)) {
-    std::snprintf(reason, sizeof reason, "inner points per element do not suit %s, whose stencils take %d", method,
-                  brantel::OwnPolyPoints(method));
-    NUMPOLYPOINTS.Refuse(static_cast<long long>(points), reason);
-  }
+  if (method && points != brantel::OwnPolyPoints(method))
+    NUMPOLYPOINTS.Refuse(static_cast<long long>(points), brantel::PolyPointsFault(points, method).c_str());
   // The method's rows are weighted for its own inner points: others would
   // move the nodes the report shows, not the equations.
   if (pointsRow) CheckPolyPoints(*pointsRow, method);

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "vq_format.h"
 #include "vq_methods.h"
 
 namespace brantel {
@@ -105,11 +106,15 @@ std::string Shown(double x) {
 }
 
 std::string NodeCountRule(int count, int interval, int sections) {
-  std::string rule = sections == 1 ? "a whole number of elements of " + std::to_string(interval) + " intervals"
-                                   : "a whole number (at least 1) of elements of " + std::to_string(interval) +
-                                         " intervals";
+  std::string rule = std::string(sections == 1 ? "a whole number" : "a whole number (at least 1)") +
+                     " of elements of " + vq_rt::Counted(interval, "interval");
   if (count == 0 && sections > 1) rule += ": only the section of a domain of one section may have none";
   return rule;
+}
+
+std::string PolyPointsFault(int points, const char* method) {
+  return std::string(points == 1 ? "inner point per element does not" : "inner points per element do not") +
+         " suit " + method + ", whose stencils take " + std::to_string(OwnPolyPoints(method));
 }
 
 int NearestNodeCount(double estimate) {
@@ -166,8 +171,8 @@ GridFault SectionFault(VQ_DOMAIN& domain, VQ_SECTIONDATAMODEL& section, int s, l
   if (!NodeCountFits(count, interval, sections))
     return Fault(section.NODECOUNT, "is not %s", NodeCountRule(count, interval, sections).c_str());
   if (section.NUMELEMENTS.v() != count / interval)
-    return Fault(section.NUMELEMENTS, "is not %d, the elements of %d intervals that fill the section's %d node intervals",
-                 count / interval, interval, count);
+    return Fault(section.NUMELEMENTS, "is not %d, the elements of %s that fill the section's %s", count / interval,
+                 vq_rt::Counted(interval, "interval").c_str(), vq_rt::Counted(count, "node interval").c_str());
   if (section.BASE.v() != before)
     return Fault(section.BASE, "is not %lld, the node intervals of the sections before it", before);
   const double length = section.LENGTH.v();
@@ -176,8 +181,8 @@ GridFault SectionFault(VQ_DOMAIN& domain, VQ_SECTIONDATAMODEL& section, int s, l
     if (count == 0)
       return Fault(*section.SPACINGUSED, "is not %s, the spacing the grid gives a section without node intervals "
                    "(its length)", Shown(spacing).c_str());
-    return Fault(*section.SPACINGUSED, "is not %s, the spacing the grid gives (the section's length %s over its %d node "
-                 "intervals)", Shown(spacing).c_str(), Shown(length).c_str(), count);
+    return Fault(*section.SPACINGUSED, "is not %s, the spacing the grid gives (the section's length %s over its %s)",
+                 Shown(spacing).c_str(), Shown(length).c_str(), vq_rt::Counted(count, "node interval").c_str());
   }
   const bool wide = (*domain.NUMPOLYPOINTS).v() != 0 && !UniformLayout((*domain.DISCRETIZATIONMETHOD).v());
   const double element = (*section.SPACINGUSED).v() * (wide && count != 0 ? interval : 1);

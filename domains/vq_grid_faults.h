@@ -98,6 +98,10 @@ struct GridFault {
   [[noreturn]] void Raise() const { property->Refuse(value, reason.c_str()); }
 };
 
+// Why `points` inner points per element, the count the reason follows, do
+// not suit `method` ("inner point per element does not suit OCFE3, ...").
+std::string PolyPointsFault(int points, const char* method);
+
 // The property's current value, refused for the reason the format gives.
 GridFault Fault(const VQ_VarParam& property, const char* format, ...) KYV_PRINTF(2, 3);
 

@@ -43,7 +43,8 @@ int Fail(int status, const char* message, bool incomplete) {
 }  // namespace
 
 // Status 2: the input was refused. Status 1: the input was sound but the run
-// failed (out of memory, the report could not be written).
+// failed (out of memory, the report could not be written, the installation
+// is broken).
 int main(int argc, char** argv) {
   // A reader that goes away early (`vqhost ... | head`) is a failed write
   // like any other: one line and status 1, not a silent death by SIGPIPE.
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     else Run(options, out);
     out.Finish();
     return 0;
+  } catch (const vqhost::BrokenInstallation& error) {
+    return Fail(1, error.what(), out.Written());
   } catch (const std::invalid_argument& error) {
     return Fail(2, error.what(), out.Written());
   } catch (const VQ_Error& error) {

@@ -55,12 +55,26 @@ std::string Joined(const std::vector<std::string>& names) {
   return joined;
 }
 
+// "; the nearest is NAME", or are, where a name is near the type given.
+std::string Nearest(const std::vector<std::string>& names, const std::string& type) {
+  const std::vector<std::string> nearest = vq_rt::NearestNames(names, type);
+  if (nearest.empty()) return "";
+  return (nearest.size() == 1 ? "; the nearest is " : "; the nearest are ") + Joined(nearest);
+}
+
 // Names the types there are: the library's own fourteen, or for a model
 // library of one's own the types it exports and those of the fourteen it
-// reaches beside them.
+// reaches beside them; and those nearest the type given, as a misspelt
+// property gets them.
 std::string UnknownType(void* library, const std::string& type, const Options& options) {
   std::string message = "unknown type \"" + vq_rt::UserText(type) + "\"";
-  if (options.library.empty()) return message + "; the types are " + TypeNames();
+  if (options.library.empty()) {
+    std::vector<std::string> known;
+    for (const TypeInfo& info : TopLevelTypes()) known.emplace_back(info.name);
+    const std::string nearest = Nearest(known, type);
+    return message + (nearest.empty() ? "; the types are " + TypeNames() : nearest) +
+           "; a model library's own types need --library FILE";
+  }
   const std::string factory = vq_rt::UserText(type) + "Factory";
   message += ": " + QuotedPath(options.library) +
              (vq_rt::FindSymbol(library, (type + "Factory").c_str()) != nullptr
@@ -74,7 +88,9 @@ std::string UnknownType(void* library, const std::string& type, const Options& o
         vq_rt::FindFunction(library, (std::string(known.name) + "Factory").c_str()) != nullptr)
       reached.emplace_back(known.name);
   if (!reached.empty()) message += "; of the library's types it reaches " + Joined(reached);
-  return message;
+  std::vector<std::string> all = own;
+  all.insert(all.end(), reached.begin(), reached.end());
+  return message + Nearest(all, type);
 }
 
 std::string DefaultLibrary() {
@@ -284,14 +300,21 @@ void RefuseFailedTrial(const Trial& trial, const std::string& refusal) {
 // as the loader finds it where the runtime cannot tell its own directory.
 void* Load(const std::string& given, bool own = false) {
   const std::string path = own || vq_rt::HasDirectory(given) ? given : "./" + given;
-  const std::string refusal = "cannot load the model library " + QuotedPath(given);
+  const std::string refusal = own ? "the installation is broken: the host's own library " + QuotedPath(given) +
+                                        " cannot be loaded"
+                                  : "cannot load the model library " + QuotedPath(given);
+  // Not the user's input: what the host was installed with.
+  const auto refuse = [&](const std::string& why) {
+    if (own) throw BrokenInstallation(refusal + ": " + why + "; install the project again");
+    throw VQ_Error(refusal + ": " + why);
+  };
   // The loader would wait on a FIFO for ever and reads a device for what it
   // gives: only a regular file is loaded.
   std::error_code status;
   const std::filesystem::file_status file =
       vq_rt::HasDirectory(path) ? std::filesystem::status(path, status) : std::filesystem::file_status();
   if (!status && std::filesystem::exists(file) && !std::filesystem::is_regular_file(file))
-    throw VQ_Error(refusal + ": it is not a regular file");
+    refuse("it is not a regular file");
   if (!own) RefuseFailedTrial(TrialLoad(path, refusal), refusal);
   std::string error;
   void* library = OpenModelLibrary(path, refusal, error);
@@ -299,7 +322,7 @@ void* Load(const std::string& given, bool own = false) {
     // The loader's reason begins with the path it was given, which the
     // message already quotes as the user gave it.
     if (error.compare(0, path.size() + 2, path + ": ") == 0) error.erase(0, path.size() + 2);
-    throw VQ_Error(refusal + ": " + vq_rt::OneLine(error));
+    refuse(vq_rt::OneLine(error));
   }
   return library;
 }

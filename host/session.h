@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,12 @@
 #include "vq_driver.h"
 
 namespace vqhost {
+
+// The host's own library cannot be loaded: the installation, not the
+// input, is at fault.
+struct BrokenInstallation : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // Holds one reference of the host to an instance, given back on release.
 struct ReleaseInstance {

@@ -287,17 +287,18 @@ int VQ_ModelType::RefuseCount(const VQ_VarParamProp& property, const XUValue& va
 
 void VQ_ModelType::ConfirmEmittedCount(int counted, int emitted) {
   if (counted != emitted)
-    vq_rt::Raise("%s: the emission pass gave %d equations where the counting pass counted %d", DisplayName().c_str(),
-                 emitted, counted);
+    vq_rt::Raise("%s: the emission pass gave %s where the counting pass counted %d", DisplayName().c_str(),
+                 vq_rt::Counted(emitted, "equation").c_str(), counted);
 }
 
 int VQ_ModelType::GroupLimitRecords() { return static_cast<int>(State().counted.size()); }
 
 void VQ_ModelType::ConfirmGroupLimitRecords(const char* level, int counted, int records) {
   if (counted != records)
-    vq_rt::Raise("%s: class level %s counted %d equations with %d SetGroupLimits calls; every equation needs one "
-                 "of its own, before its AddNonZero calls",
-                 DisplayName().c_str(), vq_rt::SignatureName(level).c_str(), counted, records);
+    vq_rt::Raise("%s: class level %s counted %s with %s; every equation needs one of its own, before its "
+                 "AddNonZero calls",
+                 DisplayName().c_str(), vq_rt::SignatureName(level).c_str(), vq_rt::Counted(counted, "equation").c_str(),
+                 vq_rt::Counted(records, "SetGroupLimits call").c_str());
 }
 
 void VQ_ModelType::AddEquation(VQ_EquationType* object, int& counter, int group) {

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "vq_error.h"
+#include "vq_format.h"
 #include "vq_inspect.h"
 #include "vq_links.h"
 #include "vq_matrix.h"
@@ -218,17 +219,19 @@ void Driver::JacPattern() {
     int counter = Hook(*model, "JacPattern", [&] { return model->JacPattern(window.p(), window.q(), nullptr); });
     int emitted = static_cast<int>(model->State().emitted.size());
     if (emitted != counted)
-      Raise("%s: the emission pass gave %d equations where the counting pass counted %d",
-            model->DisplayName().c_str(), emitted, counted);
+      Raise("%s: the emission pass gave %s where the counting pass counted %d", model->DisplayName().c_str(),
+            Counted(emitted, "equation").c_str(), counted);
     if (counter - first != counted)
-      Raise("%s: JacPattern returned the equation counter %d where its %d equations, numbered from %d, end at %d",
-            model->DisplayName().c_str(), counter, counted, first, first + counted);
+      Raise("%s: JacPattern returned the equation counter %d where its %s, numbered from %d, end%s at %d",
+            model->DisplayName().c_str(), counter, Counted(counted, "equation").c_str(), first,
+            counted == 1 ? "s" : "", first + counted);
     // Fewer references than registered in all: the first equation that
     // differs names them; the totals, where the streams agree.
     CheckPairing(*model);
     if (window.Used() != state.countedReferences.size())
-      Raise("%s: the emission pass referred to %zu variables where the counting pass registered %zu",
-            model->DisplayName().c_str(), window.Used(), state.countedReferences.size());
+      Raise("%s: the emission pass referred to %s where the counting pass registered %zu",
+            model->DisplayName().c_str(), Counted(static_cast<long long>(window.Used()), "variable").c_str(),
+            state.countedReferences.size());
     CheckGroups(*model);
     first = counter;
   }

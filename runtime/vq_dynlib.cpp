@@ -256,19 +256,39 @@ std::string OtherMachine(int file) {
   return machine == kMachine ? "" : MachineName(machine);
 }
 
-// Why the file at `path` cannot be loaded as it stands, or empty: a file of
-// another machine, or one cut short. A bare name is the loader's to search
-// for; what is no regular file the loader refuses (non-blocking: a FIFO
-// would wait for a writer).
+// What a Windows file is ("a Windows DLL"), which the loader would call an
+// invalid ELF header; empty where it is none. It begins "MZ", and where its
+// DOS header points (e_lfanew) the PE signature and the file header follow,
+// whose characteristics tell a DLL.
+std::string WindowsFile(int file) {
+  unsigned char dos[64] = {};
+  if (pread(file, dos, sizeof dos, 0) != static_cast<ssize_t>(sizeof dos) || dos[0] != 'M' || dos[1] != 'Z')
+    return "";
+  const uint32_t at = dos[60] | dos[61] << 8 | dos[62] << 16 | static_cast<uint32_t>(dos[63]) << 24;
+  unsigned char pe[24] = {};  // the signature and the 20 bytes of the file header
+  if (pread(file, pe, sizeof pe, static_cast<off_t>(at)) != static_cast<ssize_t>(sizeof pe) ||
+      std::memcmp(pe, "PE\0\0", 4) != 0)
+    return "";
+  constexpr unsigned kDll = 0x2000;  // IMAGE_FILE_DLL
+  return ((pe[22] | pe[23] << 8) & kDll) != 0 ? "a Windows DLL" : "a Windows program";
+}
+
+// Why the file at `path` cannot be loaded as it stands, or empty: a Windows
+// file, a file of another machine, or one cut short. A bare name is the
+// loader's to search for; what is no regular file the loader refuses
+// (non-blocking: a FIFO would wait for a writer).
 std::string Unloadable(const std::string& path) {
   if (!HasDirectory(path)) return "";
   const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (file < 0) return "";
   struct stat status {};
   const bool regular = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+  const std::string windows = regular ? WindowsFile(file) : "";
   const std::string machine = regular ? OtherMachine(file) : "";
   const uint64_t end = regular && machine.empty() ? LoadableEnd(file) : 0;
   close(file);
+  if (!windows.empty())
+    return "the file is " + windows + ", not a Linux shared library; a model library is built on Linux (a .so file)";
   if (!machine.empty()) return "the file is built for " + machine + ", not " + MachineName(kMachine);
   if (end <= static_cast<uint64_t>(status.st_size)) return "";
   return "the file is cut short: it holds " + std::to_string(status.st_size) +

@@ -73,4 +73,8 @@ std::string QuotedValue(const XUValue& value) { return Format(value, EscapedWhol
 
 std::string UserValue(const XUValue& value) { return Format(value, Escaped, kUserTextLimit); }
 
+std::string Counted(long long count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
 }  // namespace vq_rt

@@ -23,4 +23,7 @@ KYV_API std::string QuotedValue(const XUValue& value);
 // as UserText does, a long set cut after its first elements.
 KYV_API std::string UserValue(const XUValue& value);
 
+// A count with its noun, singular for 1 alone: "1 element", "0 elements".
+KYV_API std::string Counted(long long count, std::string_view noun);
+
 }  // namespace vq_rt

@@ -78,13 +78,34 @@ std::string Trim(const std::string& text) {
   return text.substr(b, e - b + 1);
 }
 
+// Whether a text is a number in decimal notation: a sign, digits with a
+// point among or after them, and an exponent (-2, 1.5, .5, 3e-4); an integer
+// has neither point nor exponent. What strtod and strtoll read beyond that
+// (0x10, 0x1p3, inf, nan, a line break ahead) is no number a user writes.
+bool Decimal(const std::string& t, bool integer) {
+  auto digits = [&](size_t& at) {
+    const size_t from = at;
+    while (at < t.size() && t[at] >= '0' && t[at] <= '9') ++at;
+    return at > from;
+  };
+  size_t at = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
+  bool any = digits(at);
+  if (!integer && at < t.size() && t[at] == '.') any = digits(++at) || any;
+  if (!any) return false;
+  if (!integer && at < t.size() && (t[at] == 'e' || t[at] == 'E')) {
+    if (++at < t.size() && (t[at] == '+' || t[at] == '-')) ++at;
+    if (!digits(at)) return false;
+  }
+  return at == t.size();
+}
+
 // What a text holds that is read as an integer: one in the range of int,
 // one outside it either way, or none at all.
 enum class IntegerText { InRange, TooLarge, TooSmall, NotInteger };
 
 IntegerText ReadInteger(const std::string& text, int& out) {
   std::string t = Trim(text);
-  if (t.empty()) return IntegerText::NotInteger;
+  if (!Decimal(t, true)) return IntegerText::NotInteger;
   errno = 0;
   char* end = nullptr;
   long long value = std::strtoll(t.c_str(), &end, 10);
@@ -123,26 +144,13 @@ size_t NameDistance(const std::string& a, const std::string& b) {
 }
 
 // What a message about a property the container does not have adds: the
-// names nearest to the one given, where one differs from it in no more than
-// a third of its letters, else every name there is. Internal index sets are
-// no names a user gives.
+// names nearest to the one given, else every name there is. Internal index
+// sets are no names a user gives.
 std::string NamesNear(const VQ_Container& container, const std::string& name) {
-  std::vector<std::string> names, nearest;
-  size_t best = SIZE_MAX;
-  for (int i = 0; i < container.PropertyCount(); ++i) {
-    const VQ_Containable& property = *container.PropertyAt(i);
-    if (IsInternalIndexSet(property)) continue;
-    const std::string candidate = property.Name();
-    names.push_back(candidate);
-    // The distance is at least the difference in length, which tells most.
-    const size_t longer = std::max(name.size(), candidate.size());
-    if (3 * (longer - std::min(name.size(), candidate.size())) > longer) continue;
-    const size_t distance = NameDistance(name, candidate);
-    if (3 * distance > longer || distance > best) continue;
-    if (distance < best) nearest.clear();
-    best = distance;
-    nearest.push_back(candidate);
-  }
+  std::vector<std::string> names;
+  for (int i = 0; i < container.PropertyCount(); ++i)
+    if (!IsInternalIndexSet(*container.PropertyAt(i))) names.emplace_back(container.PropertyAt(i)->Name());
+  const std::vector<std::string> nearest = NearestNames(names, name);
   const std::vector<std::string>& listed = nearest.empty() ? names : nearest;
   if (listed.empty()) return "; it has none";
   std::string text = nearest.empty()        ? "; its properties are "
@@ -153,6 +161,22 @@ std::string NamesNear(const VQ_Container& container, const std::string& name) {
 }
 
 }  // namespace
+
+std::vector<std::string> NearestNames(const std::vector<std::string>& names, const std::string& name) {
+  std::vector<std::string> nearest;
+  size_t best = SIZE_MAX;
+  for (const std::string& candidate : names) {
+    // The distance is at least the difference in length, which tells most.
+    const size_t longer = std::max(name.size(), candidate.size());
+    if (3 * (longer - std::min(name.size(), candidate.size())) > longer) continue;
+    const size_t distance = NameDistance(name, candidate);
+    if (3 * distance > longer || distance > best) continue;
+    if (distance < best) nearest.clear();
+    best = distance;
+    nearest.push_back(candidate);
+  }
+  return nearest;
+}
 
 bool ParseInteger(const std::string& text, int& out) { return ReadInteger(text, out) == IntegerText::InRange; }
 
@@ -171,7 +195,7 @@ std::string IntegerFault(const std::string& text) {
 
 bool ParseReal(const std::string& text, double& out) {
   std::string t = Trim(text);
-  if (t.empty()) return false;
+  if (!Decimal(t, false)) return false;
   errno = 0;
   char* end = nullptr;
   double value = std::strtod(t.c_str(), &end);
@@ -191,6 +215,13 @@ bool UnderflowsToZero(const std::string& text) {
   errno = 0;
   const double value = std::strtod(Trim(text).c_str(), nullptr);
   return value == 0.0 && errno == ERANGE;
+}
+
+// A number in hexadecimal (0x10, 0x1p3), which the C library would read.
+bool Hexadecimal(const std::string& text) {
+  const std::string t = Trim(text);
+  const size_t at = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
+  return t.size() > at + 1 && t[at] == '0' && (t[at + 1] == 'x' || t[at + 1] == 'X');
 }
 
 std::vector<std::string> SplitList(const std::string& text) {
@@ -420,6 +451,21 @@ VQ_Containable& ResolvePath(VQ_Container& root, const std::string& path) {
   }
 }
 
+namespace {
+// How an element of the array is named, as a user writes it: a letter for
+// an index over integers, "name" for one over strings (i,j; i,"name").
+std::string IndexForm(const VQ_Matrix& array) {
+  std::string form;
+  for (int d = 0; d < std::max(array.Dimensions(), 1); ++d) {
+    const XUValue* values = array.IndexValues(d);
+    const bool strings = dynamic_cast<const VQ_STRINGSET*>(array.DeclaredSet(d)) != nullptr ||
+                         (values != nullptr && values->Type() == XUValue::kStrSet);
+    form += (d ? "," : "") + (strings ? std::string("\"name\"") : std::string(1, "ijkl"[d]));
+  }
+  return form;
+}
+}  // namespace
+
 void SetUserValueFromText(VQ_Containable& target, const std::string& /*path*/, const std::string& text) {
   // Named by its path from the instance, whatever spelling the user gave.
   const std::string name = target.DisplayName();
@@ -429,11 +475,9 @@ void SetUserValueFromText(VQ_Containable& target, const std::string& /*path*/, c
   VQ_Containable* held = &target;
   if (auto* member = dynamic_cast<VQ_VirtualBase*>(&target); member != nullptr && member->LinkedIfAny() != nullptr)
     held = member->LinkedIfAny();
-  if (auto* array = dynamic_cast<VQ_Matrix*>(held)) {
-    static const char* const kIndices[] = {"i", "i", "i,j", "i,j,k", "i,j,k,l"};
+  if (auto* array = dynamic_cast<VQ_Matrix*>(held))
     Raise("%s: \"%s\" cannot be given to the whole array; %s takes a value per element, as %s(%s)", path,
-          UserText(text).c_str(), target.Name(), target.Name(), kIndices[std::min(array->Dimensions(), 4)]);
-  }
+          UserText(text).c_str(), target.Name(), target.Name(), IndexForm(*array).c_str());
   auto* param = dynamic_cast<VQ_VarParam*>(&target);
   if (param == nullptr || dynamic_cast<VQ_Container*>(&target) != nullptr)
     Raise("%s holds no value that can be set", path);
@@ -448,7 +492,10 @@ void SetUserValueFromText(VQ_Containable& target, const std::string& /*path*/, c
     }
     case XUValue::kReal: {
       double parsed = 0.0;
-      if (!ParseReal(text, parsed)) Raise("%s: \"%s\" is not a finite real number", path, UserText(text).c_str());
+      if (!ParseReal(text, parsed))
+        Raise(Hexadecimal(text) ? "%s: \"%s\" is not a number in decimal notation (such as 2.5 or 1e-3)"
+                               : "%s: \"%s\" is not a finite real number",
+              path, UserText(text).c_str());
       if (UnderflowsToZero(text))
         Raise("%s: %s is too near 0 for a real number, which would hold 0.0; the nearest to 0 is 5e-324", path,
               UserText(Trim(text), false).c_str());

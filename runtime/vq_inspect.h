@@ -50,8 +50,14 @@ KYV_API void AppendChildren(VQ_Containable& object, std::vector<VQ_Containable*>
 // first step that does not exist.
 KYV_API VQ_Containable& ResolvePath(VQ_Container& root, const std::string& path);
 
-// How SetUserValueFromText reads a user's text as an integer (decimal, in
-// the range of int) or a finite real; blanks around it are ignored.
+// The names among `names` nearest to `name`, letter case aside, where one
+// differs from it in no more than a third of its letters (LENGHT is one
+// from LENGTH); all those equally near, in their order; empty where none is.
+KYV_API std::vector<std::string> NearestNames(const std::vector<std::string>& names, const std::string& name);
+
+// How SetUserValueFromText reads a user's text as an integer (in the range
+// of int) or a finite real, each in decimal notation alone (no 0x10, inf or
+// nan); blanks around it are ignored.
 KYV_API bool ParseInteger(const std::string& text, int& out);
 // Why a user's text is no integer in the range of int, as a refusal says it
 // ("2147483648 is too large for an integer; the largest is 2147483647",

@@ -8,6 +8,7 @@
 
 #include "vq_dynlib.h"
 #include "vq_error.h"
+#include "vq_format.h"
 #include "vq_links.h"
 #include "vq_memory.h"
 
@@ -413,8 +414,8 @@ void VQ_ProcedureType::FinalizeConstruction(int firstOutputSlot, int slots) {
   m_ArgSlots = AllocateArray<double>(slots == 0 ? 1 : slots);
   m_ArgElements = elements > 0 ? AllocateArray<VQ_VarParam*>(elements) : nullptr;
   if (m_ArgSlots == nullptr || (elements > 0 && m_ArgElements == nullptr)) {
-    ArgumentError(VQ_PROC_NO_MEMORY, "%s: the argument storage (%d slots, %lld elements) was refused by the heap",
-                  Name(), slots, elements);
+    ArgumentError(VQ_PROC_NO_MEMORY, "%s: the argument storage (%s, %s) was refused by the heap", Name(),
+                  vq_rt::Counted(slots, "slot").c_str(), vq_rt::Counted(elements, "element").c_str());
     return;
   }
   m_SlotCount = slots;
@@ -444,7 +445,8 @@ void VQ_ProcedureType::RequireRoom(const void* at, long long bytes, long long co
     vq_rt::Raise("%s: %s of %lld bytes lies outside the argument buffer", Name(), what, bytes);
   long long left = m_ElementCursor != nullptr ? m_ArgElements + m_ElementCapacity - m_ElementCursor : 0;
   if (count > left)
-    vq_rt::Raise("%s: %s needs %lld elements where %lld are bound", Name(), what, count, left);
+    vq_rt::Raise("%s: %s needs %s where %lld %s bound", Name(), what, vq_rt::Counted(count, "element").c_str(), left,
+                 left == 1 ? "is" : "are");
 }
 
 template <class T>

@@ -10,7 +10,7 @@ brantel_stage_done "installed"
 # The build's progress on the terminal, all of it in the log; the status of
 # the build, not of the pipe's last command, decides.
 demo="$BRANTEL_ROOT/build-demo"
-brantel_stage "Building the library and the host (log: build-demo/build.log)"
+brantel_stage "Building the library and the host (log: $demo/build.log)"
 mkdir -p "$demo"
 rm -f "$demo/build.failed"
 { brantel_build "$demo" -DBRANTEL_TESTS=OFF -DBRANTEL_BENCH=OFF 2>&1 || touch "$demo/build.failed"; } |

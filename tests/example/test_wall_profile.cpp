@@ -243,7 +243,7 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
     int status = 2;
   } cases[] = {
       {{"onegroupperloop", "--library", BRANTEL_FAULTY_LIBRARY},
-       "ONEGROUPPERLOOP: class level ONEGROUPPERLOOP counted 2 equations with 1 SetGroupLimits calls; every "
+       "ONEGROUPPERLOOP: class level ONEGROUPPERLOOP counted 2 equations with 1 SetGroupLimits call; every "
        "equation needs one of its own, before its AddNonZero calls"},
       {{"TwoGroupsPerEquation", "--library", BRANTEL_FAULTY_LIBRARY, "--format", "json"},
        "TWOGROUPSPEREQUATION: class level TWOGROUPSPEREQUATION counted 2 equations with 4 SetGroupLimits calls; "
@@ -269,7 +269,7 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
       // through the library.
       {{"domainx", "--library", "../brantel install/lib/libBrantel300_1.so"},
        "unknown type \"DOMAINX\": \"../brantel install/lib/libBrantel300_1.so\" exports no DOMAINXFactory; it "
-       "exports " + std::string(kReached)},
+       "exports " + std::string(kReached) + "; the nearest is DOMAIN\n"},
       {{"misnamed", "--library", BRANTEL_FAULTY_LIBRARY},
        "MISNAMED: MISNAMEDFactory makes an instance whose signature \"Model OTHERNAME\\tV8.4\" names the type "
        "OTHERNAME, not MISNAMED; a type's signature names the type it is exported as"},
@@ -278,7 +278,7 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
        "CHAIN.NEXT refers to a CHAIN, the type of an instance it lies in: an instance made for it would hold the "
        "same reference, without end; the host links references to other types only"},
       {faulty("counterpastemitted"),
-       "COUNTERPASTEMITTED: JacPattern returned the equation counter 2 where its 1 equations, numbered from 0, end "
+       "COUNTERPASTEMITTED: JacPattern returned the equation counter 2 where its 1 equation, numbered from 0, ends "
        "at 1"},
       {faulty("squareregisteredonce"),
        "SQUAREREGISTEREDONCE: equation VQ_Eqn1 (number 1 of the emission pass) refers to 2 variables where the "
@@ -943,7 +943,8 @@ TEST(LibraryFile, ABareNameIsTheFileInTheWorkingDirectory) {
 // and found first on LD_LIBRARY_PATH (the loader reads past its end:
 // SIGBUS, in that file), its writable segment and all after it zeroed at
 // full size, as an interrupted copy leaves it (the loader follows its
-// zeroed tables: SIGSEGV), a file of another machine, one whose writable
+// zeroed tables: SIGSEGV), a file of another machine, a Windows DLL and
+// program (which the loader calls an invalid ELF file), one whose writable
 // segment is longer than any address space (no want of memory), a static
 // constructor that throws (after it closed every descriptor it did not
 // open, too), one that ends the process and one that stops it.
@@ -980,10 +981,24 @@ TEST(LibraryFile, DamagedFilesAreRefusedInOneLine) {
   std::memcpy(other.data() + offsetof(Elf64_Ehdr, e_machine), &foreign, sizeof foreign);
   top.Write("other-machine.so", other);
   top.Write("libThrowingLoad.so", ReadFile(BRANTEL_THROWING_LIBRARY));
+  // The first bytes of a Windows file, as the Windows build makes one: the
+  // DOS header ("MZ") points at 0x3c to the PE signature and the file
+  // header, for x86, whose characteristics tell a DLL from a program.
+  const auto windows = [](uint16_t characteristics) {
+    std::string file(0x40 + 24, '\0');
+    file.replace(0, 2, "MZ");
+    file[0x3c] = 0x40;
+    file.replace(0x40, 6, std::string("PE\0\0\x4c\x01", 6));
+    std::memcpy(file.data() + 0x40 + 22, &characteristics, sizeof characteristics);
+    return file;
+  };
+  top.Write("Brantel300_1.dll", windows(0x2102));
+  top.Write("vqhost.exe", windows(0x0102));
 
   auto refusal = [](const std::string& library) { return "vqhost: cannot load the model library \"" + library + "\": "; };
   const std::string damaged = "; the file or a library it links is damaged, or a static constructor is faulty\n";
   const std::string machines = foreign == EM_AARCH64 ? "AArch64, not x86-64\n" : "x86-64, not AArch64\n";
+  const std::string notLinux = ", not a Linux shared library; a model library is built on Linux (a .so file)\n";
   struct Case {
     std::string library;
     std::vector<std::pair<std::string, std::string>> environment;
@@ -996,6 +1011,8 @@ TEST(LibraryFile, DamagedFilesAreRefusedInOneLine) {
        ""},
       {"zeroed.so", {}, refusal("zeroed.so") + "loading it ends in SIGSEGV (Segmentation fault)", damaged},
       {"other-machine.so", {}, refusal("other-machine.so") + "the file is built for " + machines, ""},
+      {"Brantel300_1.dll", {}, refusal("Brantel300_1.dll") + "the file is a Windows DLL" + notLinux, ""},
+      {"vqhost.exe", {}, refusal("vqhost.exe") + "the file is a Windows program" + notLinux, ""},
       {"vast.so", {}, refusal("vast.so"), ""},
       {"libThrowingLoad.so",
        {},
@@ -1029,6 +1046,30 @@ TEST(LibraryFile, DamagedFilesAreRefusedInOneLine) {
     EXPECT_TRUE(r.err.ends_with(c.ends)) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
+}
+
+// The installed host without the library it loads by default, its own
+// libBrantel300_1, is a broken installation, not bad input: one line that
+// says so and names the file, status 1. With the file back, it runs. The
+// host and the runtime are copied into a folder laid out as the prefix.
+TEST(LibraryFile, TheHostsOwnLibraryMissingIsABrokenInstallation) {
+  TempFolder top("installation");
+  const std::string host = top.Path() + "/bin/vqhost";
+  top.Write("bin/vqhost", ReadFile(BRANTEL_INSTALL_PREFIX "/bin/vqhost"));
+  std::filesystem::permissions(host, std::filesystem::perms::owner_all);
+  top.Write("lib/libkyvexp.so.30", ReadFile(kInstalledLibraries + "/libkyvexp.so.30"));
+  // The runtime the host finds is the copy, whatever the environment holds.
+  const Launch launch{.environment = {{"LD_LIBRARY_PATH", top.Path() + "/lib"}}, .program = host.c_str()};
+  const Result missing = RunHost({"domain"}, launch);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "vqhost: the installation is broken: the host's own library \"" + top.Path() +
+                             "/lib/libBrantel300_1.so.30\" cannot be loaded: cannot open shared object file: No such "
+                             "file or directory; install the project again\n");
+  top.Write("lib/libBrantel300_1.so.30", ReadFile(kInstalledLibraries + "/libBrantel300_1.so.30"));
+  const Result restored = RunHost({"domain"}, launch);
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(restored.out.rfind("type: Model DOMAIN\\tV8.4\n", 0), 0u) << restored.out;
 }
 
 // Values set through the host on the example's own array and parameters:
@@ -1206,6 +1247,8 @@ TEST(Guide, ItsTypesRunAsItSays) {
       // A call described wrongly is refused by the counting pass.
       {"lookup", "N=-2", "LOOKUP: INTERP: argument 2 has the negative dimension size -2"},
       {"mixer", "INLETS=warm", "MIXER.INLETS holds no value that can be set"},
+      // An element of an array over names is named by one.
+      {"mixer", "F=1", "MIXER.F: \"1\" cannot be given to the whole array; F takes a value per element, as F(\"name\")"},
       {"mixer", "INLETS.CONNECTION(warm).ISLINKED=true",
        "MIXER.INLETS.CONNECTION(warm).ISLINKED: true belongs to an element the model does not have: INLETS.CONNECTION "
        "has the elements {\"cold\", \"hot\"}, the connection names of INLETS, and no input gives it this one; clear "

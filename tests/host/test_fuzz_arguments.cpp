@@ -25,11 +25,11 @@ TEST(FuzzArguments, SizingValuesAreClampedAsTheHostReadsThem) {
       {"domain", "NODECOUNT=1e6", "NODECOUNT=1e6"},
       {"domain", "LENGTH=1,5", "LENGTH=1,5"},
       {"domain", "ENDNODE=99999999999", "ENDNODE=99999999999"},
+      {"domain", "LENGTH=0x1p20", "LENGTH=0x1p20"},
       // Numbers in every form the host takes.
       {"domain", "NUMSECTIONS= +4429496 ", "NUMSECTIONS=10"},
       {"domain", "SECTION(2).NODECOUNT=-1000", "SECTION(2).NODECOUNT=-14"},
       {"domain", "xdomain.section(1).MinNodeCount=16", "xdomain.section(1).MinNodeCount=16"},
-      {"domain", "LENGTH=0x1p20", "LENGTH=4"},
       {"domain", "SPACINGPREFERENCE=1e-300", "SPACINGPREFERENCE=0.0625"},
       {"domain", "SPACINGPREFERENCE=-.0000001", "SPACINGPREFERENCE=-0.0625"},
       {"domain", "LENGTH=0", "LENGTH=0"},

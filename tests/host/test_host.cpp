@@ -365,6 +365,9 @@ TEST(Host, SoundGridsRun) {
       {"domain", "--set", "SECTION(1).LOCATION=-1", "--set", "LENGTH=2", "--set", "NUMSECTIONS=2", "--set",
        "SPACINGPREFERENCE=0.0204"},
       {"domain", "--set", "SPACINGPREFERENCE=1e-9", "--set", "SECTION(1).NODECOUNT=8"},
+      // Decimal notation in each of its forms.
+      {"domain", "--set", "LENGTH=+.5E1", "--set", "SPACINGPREFERENCE=1.", "--set", "NUMSECTIONS=+2", "--set",
+       "SECTION(1).LOCATION= -0e-0 "},
       {"domain", "--set", "SPACINGPREFERENCE=0", "--set", "SECTION(1).SPACINGPREFERENCE=0.1"},
       {"domain", "--set", "MINNODECOUNT=20000000", "--set", "SECTION(1).NODECOUNT=8"},
       // Flat axes: a section of no node interval, by count or by spacing.
@@ -385,6 +388,7 @@ TEST(Host, SoundGridsRun) {
 // nothing is printed on stdout.
 TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
   const std::string longName(300, 'M');
+  const std::string ownTypes = "a model library's own types need --library FILE";
   // What a domain's user may name, internal index sets left out.
   const std::string domainProperties =
       "SECTION, LENGTH, SPACINGPREFERENCE, VALUE, USERNOTES, INPUTSIGNAL, OUTPUTSIGNAL, DISCRETIZATIONMETHOD, "
@@ -405,6 +409,14 @@ TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
        "DOMAIN.LENGTH: 1e-09 is too short for 2 sections from 1e+07, where section 1 begins: section 2 would begin "
        "at 1e+07, no further than the section before"},
       {{"domain", "--set", "LENGTH=1e999"}, "DOMAIN.LENGTH: \"1e999\" is not a finite real number"},
+      // A number is read in decimal notation alone: not in hexadecimal, nor
+      // after a control character the C library would pass over.
+      {{"domain", "--set", "LENGTH=0x10"},
+       "DOMAIN.LENGTH: \"0x10\" is not a number in decimal notation (such as 2.5 or 1e-3)"},
+      {{"domain", "--set", "LENGTH=-0X1p3"},
+       "DOMAIN.LENGTH: \"-0X1p3\" is not a number in decimal notation (such as 2.5 or 1e-3)"},
+      {{"domain", "--set", "LENGTH=\v2"}, "DOMAIN.LENGTH: \"\\x0b2\" is not a finite real number"},
+      {{"domain", "--set", "NUMSECTIONS=\f2"}, "DOMAIN.NUMSECTIONS: \"\\x0c2\" is not an integer"},
       {{"domain", "--set", "DISCRETIZATIONMETHOD=x\ty\nz"},
        "DOMAIN.DISCRETIZATIONMETHOD: \"x\\ty\\nz\" is not one of the valid values {\"BFD1\", \"BFD2\", \"CFD2\", "
        "\"CFD4\", \"FFD1\", \"FFD2\", \"OCFE2\", \"OCFE3\", \"OCFE4\", \"UBFD4\"}"},
@@ -500,8 +512,14 @@ TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
       {{"distribution2d", "--set", "XDOMAIN..LENGTH=1"},
        "DISTRIBUTION2D: the property path \"XDOMAIN..LENGTH\" has a step without a name at position 9"},
       {{"domain", "--set", " \t=1"}, "DOMAIN: the property path \" \\t\" is empty"},
-      {{"do\xffmain"}, "unknown type \"DO\\xffMAIN\"; the types are " + kTypeNames},
-      {{"do\nmain"}, "unknown type \"DO\\nMAIN\"; the types are " + kTypeNames},
+      // A type gets the nearest names there are, as a property does; one of
+      // a model library needs the library.
+      {{"do\xffmain"}, "unknown type \"DO\\xffMAIN\"; the nearest is DOMAIN; " + ownTypes},
+      {{"do\nmain"}, "unknown type \"DO\\nMAIN\"; the nearest is DOMAIN; " + ownTypes},
+      {{"domian"}, "unknown type \"DOMIAN\"; the nearest is DOMAIN; " + ownTypes},
+      {{"distribution"},
+       "unknown type \"DISTRIBUTION\"; the nearest are DISTRIBUTION1D, DISTRIBUTION2D, DISTRIBUTION3D; " + ownTypes},
+      {{"rod"}, "unknown type \"ROD\"; the types are " + kTypeNames + "; " + ownTypes},
       {{"domain", "--set", "USERNOTES\n"}, "--set takes PATH=VALUE, not \"USERNOTES\\n\""},
       {{"domain", "--set", "MINNODECOUNT=10000001"},
        "DOMAIN.MINNODECOUNT: 10000001 node intervals in a section give more than the 10000000 node intervals a grid "

@@ -251,7 +251,7 @@ TEST(Distribution1D, GridsTheStencilsCannotUseAreRefused) {
       {{{"XDOMAIN.NUMSECTIONS", "2"}, {"XDOMAIN.SECTION(2).BASE", "5"}},
        "XDOMAIN.SECTION(2).BASE: 5 is not 8, the node intervals of the sections before it"},
       {{{"XDOMAIN.SECTION(1).NUMELEMENTS", "3"}},
-       "XDOMAIN.SECTION(1).NUMELEMENTS: 3 is not 8, the elements of 1 intervals that fill the section's 8 node "
+       "XDOMAIN.SECTION(1).NUMELEMENTS: 3 is not 8, the elements of 1 interval that fill the section's 8 node "
        "intervals"},
       {{{"XDOMAIN.ENDNODE", "9"}}, "XDOMAIN.ENDNODE: 9 is not 8, the node intervals of all sections"},
       // A section that ends at 0 ends there up to rounding.

@@ -367,7 +367,7 @@ TEST(Distribution2D, GridsTheStencilsCannotUseAreRefusedNamingTheAxis) {
   Distribution2DFixture f;
   Apply(f, {{"YDOMAIN.SECTION(1).NUMELEMENTS", "3"}});
   EXPECT_EQ(f.RunError(),
-            "YDOMAIN.SECTION(1).NUMELEMENTS: 3 is not 8, the elements of 1 intervals that fill the section's 8 node "
+            "YDOMAIN.SECTION(1).NUMELEMENTS: 3 is not 8, the elements of 1 interval that fill the section's 8 node "
             "intervals");
   EXPECT_TRUE(f.d.State().emitted.empty());
   // An interior that would declare D2DY2(x,0) and D2DY2(x,8), which no row

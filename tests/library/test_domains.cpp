@@ -327,18 +327,18 @@ TEST(DomainGrid, RefusedInputsLeaveThePreviousGrid) {
        "DOMAIN.SECTION(2).NODECOUNT: 9999999 takes the grid to 10000007 node intervals, more than the 10000000 node "
        "intervals a grid may have"},
       {{{"NUMPOLYPOINTS", "1"}},
-       "DOMAIN.NUMPOLYPOINTS: 1 inner points per element do not suit BFD1, whose stencils take 0"},
+       "DOMAIN.NUMPOLYPOINTS: 1 inner point per element does not suit BFD1, whose stencils take 0"},
       {{{"DISCRETIZATIONMETHOD", "OCFE2"}, {"NUMPOLYPOINTS", "2"}},
        "DOMAIN.NUMPOLYPOINTS: 2 inner points per element do not suit OCFE2, whose stencils take 1"},
       // A minimum node count is judged where a section takes it. None at all
       // is for the one section of a flat domain only.
       {{{"NUMSECTIONS", "2"}, {"SPACINGPREFERENCE", "4"}, {"MINNODECOUNT", "0"}},
        "DOMAIN.MINNODECOUNT: 0 leaves section 1 with 0 node intervals, not a whole number (at least 1) of elements "
-       "of 1 intervals: only the section of a domain of one section may have none"},
+       "of 1 interval: only the section of a domain of one section may have none"},
       {{{"NUMSECTIONS", "2"}, {"SECTION(2).NODECOUNT", "0"}},
-       "DOMAIN.SECTION(2).NODECOUNT: 0 is not a whole number (at least 1) of elements of 1 intervals: only the "
+       "DOMAIN.SECTION(2).NODECOUNT: 0 is not a whole number (at least 1) of elements of 1 interval: only the "
        "section of a domain of one section may have none"},
-      {{{"SECTION(1).NODECOUNT", "-1"}}, "DOMAIN.SECTION(1).NODECOUNT: -1 is not a whole number of elements of 1 intervals"},
+      {{{"SECTION(1).NODECOUNT", "-1"}}, "DOMAIN.SECTION(1).NODECOUNT: -1 is not a whole number of elements of 1 interval"},
       {{{"DISCRETIZATIONMETHOD", "OCFE2"}, {"SPACINGPREFERENCE", "0.5"}, {"MINNODECOUNT", "3"}},
        "DOMAIN.MINNODECOUNT: 3 leaves section 1 with 3 node intervals, not a whole number of elements of 2 "
        "intervals"},
@@ -467,7 +467,7 @@ TEST(DomainGrid, ComputedValuesOfTheUsersOwnDescribeTheirGrid) {
       {{{"NUMSECTIONS", "2"}, {"SECTION(2).BASE", "2147483647"}},
        "DOMAIN.SECTION(2).BASE: 2147483647 is not 8, the node intervals of the sections before it"},
       {{{"SECTION(1).NUMELEMENTS", "4"}},
-       "DOMAIN.SECTION(1).NUMELEMENTS: 4 is not 8, the elements of 1 intervals that fill the section's 8 node "
+       "DOMAIN.SECTION(1).NUMELEMENTS: 4 is not 8, the elements of 1 interval that fill the section's 8 node "
        "intervals"},
       {{{"SECTION(1).SPACINGUSED", "0.2"}},
        "DOMAIN.SECTION(1).SPACINGUSED: 0.2 is not 0.125, the spacing the grid gives (the section's length 1.0 over "

@@ -684,7 +684,7 @@ TEST_F(InterpTest, DescriptionErrorsGiveANegativeStatus) {
              p.Argument(c.X), p.Argument(), p.SetDimensionSize(4), p.Element(c.XA[0]), p.Argument();
            },
            right),
-       "INTERP: argument 2 got 1 elements where its sizes call for 4"},
+       "INTERP: argument 2 got 1 element where its sizes call for 4"},
       {"an array given by value",
        layoutThenBind([](Caller& c, VQProc_INTERPOLATE& p) { p.Argument(c.X), p.Argument(3.0); }, right),
        "INTERP: argument 2 is given by value but must be a variable"},

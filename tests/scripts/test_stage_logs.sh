@@ -4,7 +4,7 @@
 # when a stage fails the script ends with the status of the command that
 # failed, its last line on stderr naming that stage and its log. An install
 # waits a bounded time for another's lock; a test stage's last line says
-# how many tests were skipped.
+# how many tests were skipped. The demo names its logs wherever it is run.
 #   test_stage_logs.sh <project sources> <folder to work in>
 set -u
 root="$1"
@@ -275,4 +275,36 @@ SKIPPED
     failures=$((failures + 1))
   fi
 done
+# The demo run from another folder names its build's log by its whole path.
+# Its scripts lie in a project folder of their own, beside stand-ins:
+# dpkg-query finds every package installed, cmake builds a host that says
+# what it was given.
+project="$work/demo project"
+mkdir -p "$project/scripts" "$work/elsewhere"
+cp "$root/scripts/demo.sh" "$root/scripts/setup.sh" "$project/scripts/"
+cat >"$work/bin/dpkg-query" <<'DPKG'
+#!/bin/sh
+printf 'install ok installed'
+DPKG
+cat >"$work/bin/cmake" <<'CMAKE'
+#!/bin/sh
+[ "$1" = --build ] || exit 0
+echo "[1/1] Linking CXX executable vqhost"
+printf '#!/bin/sh\necho "the report of $*"\n' >"$2/vqhost"
+chmod +x "$2/vqhost"
+CMAKE
+chmod +x "$work/bin/dpkg-query" "$work/bin/cmake"
+status=0
+(cd "$work/elsewhere" && PATH="$work/bin:$PATH" sh "../demo project/scripts/demo.sh" domain) \
+  >"$work/demo.out" 2>"$work/demo.err" || status=$?
+problems=""
+[ "$status" -eq 0 ] || problems="$problems, exit status $status"
+[ "$(cat "$work/demo.out")" = "the report of domain" ] || problems="$problems, stdout"
+grep -qxF "==> Building the library and the host (log: $project/build-demo/build.log)" "$work/demo.err" ||
+  problems="$problems, the build's log as the stage names it"
+grep -qx '\[1/1\] Linking CXX executable vqhost' "$project/build-demo/build.log" || problems="$problems, the build's log"
+if [ -n "$problems" ]; then
+  echo "demo from another folder: wrong${problems#,}"
+  failures=$((failures + 1))
+fi
 [ "$failures" -eq 0 ]
