@@ -1,5 +1,6 @@
 #include "vq_driver.h"
 
+#include <algorithm>
 #include <climits>
 #include <unordered_set>
 
@@ -38,13 +39,16 @@ void LetGo(const std::vector<VQ_Containable*>& held) noexcept {
 }
 }  // namespace
 
-bool DrivenByTheRun(const VQ_Containable& object) {
-  if (t_Counting == nullptr) return true;
+bool Driver::Drives(const VQ_Containable& object) const {
   // Up to the root, which may itself be held by another.
   for (const VQ_Containable* at = &object; at != nullptr; at = at->Parent())
-    if (t_Counting->m_TopLevel.contains(at)) return true;
+    if (m_TopLevel.contains(at)) return true;
   return false;
 }
+
+bool DrivenByTheRun(const VQ_Containable& object) { return t_Counting == nullptr || t_Counting->Drives(object); }
+
+const VQ_ModelType* ModelInHook() { return t_Running.model; }
 
 std::string RunningHook() {
   return t_Running.model != nullptr ? t_Running.model->DisplayName() + ": " + t_Running.name + ": " : "";
@@ -203,6 +207,10 @@ void Driver::SetUpEquations() {
     m_Equations += state.localEqnCountSet ? state.localEqnCount : 0;
     m_NonZeros += state.countedReferences.size();
   }
+  // Once per pass, not per reference: only where a hook linked the models to
+  // an instance the run did not list are the emitted references looked at.
+  std::unordered_set<const void*> reached = DriveOrder(m_Root).TakeTopLevel();
+  m_ReachesUndriven = std::any_of(reached.begin(), reached.end(), [&](const void* top) { return !m_TopLevel.contains(top); });
 }
 
 void Driver::JacPattern() {
@@ -230,7 +238,23 @@ void Driver::JacPattern() {
       Raise("%s: the emission pass referred to %zu variables where the counting pass registered %zu",
             model->DisplayName().c_str(), window.Used(), state.countedReferences.size());
     CheckGroups(*model);
+    if (m_ReachesUndriven) [[unlikely]]
+      RefuseUndrivenReferences(*model);
     first = counter;
+  }
+}
+
+void Driver::RefuseUndrivenReferences(VQ_ModelType& model) const {
+  const ContainerState& state = model.State();
+  for (size_t k = 0; k < state.emitted.size(); ++k) {
+    const EmittedEquation equation = state.emitted[k];
+    StreamToken token;
+    for (Stream::Reader read(state.stream, equation.firstToken, equation.firstToken + state.StreamLength(equation));
+         read.Next(token);)
+      if (token.kind() == StreamToken::Kind::Reference && token.reference() != nullptr &&
+          !Drives(*token.reference()))
+        Raise("%s: equation %s (number %zu of the emission pass) reads %s%s", model.DisplayName().c_str(),
+              state.EquationName(equation), k + 1, token.reference()->DisplayName().c_str(), kNotDriven);
   }
 }
 
