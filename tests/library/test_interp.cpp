@@ -927,11 +927,14 @@ struct Owned {
 
 VQ_LOOKUP* NewLookup(VQ_LOOKUP::Options options) { return vq_rt::New<VQ_LOOKUP>(options, true); }
 
-void LinkFreshSource(VQ_LOOKUP& lookup) {
-  VQ_SOURCE* source = vq_rt::New<VQ_SOURCE>(true);
-  source->AddRef();
-  lookup.S.Link(source);
-  source->Release();
+// What a run of `model` throws; "" where it goes on.
+std::string Refusal(VQ_ModelType& model) {
+  try {
+    vq_rt::Driver(model).Run();
+  } catch (const VQ_Error& e) {
+    return e.what();
+  }
+  return "";
 }
 
 // The values a run is evaluated at, the same for every model of N points:
@@ -964,7 +967,7 @@ std::string Outcome(VQ_LOOKUP& lookup, const vq_rt::Driver& driver) {
 // What a model made afresh gives with these settings.
 std::string FreshOutcome(int points, bool throughReference) {
   Owned<VQ_LOOKUP> fresh(NewLookup({.throughReference = throughReference}));
-  if (throughReference) LinkFreshSource(*fresh);
+  if (throughReference) LinkFreshSource(fresh->S);
   vq_rt::SetUserValueAtPath(*fresh, "N", std::to_string(points));
   vq_rt::Driver driver(*fresh);
   driver.Run();
@@ -985,7 +988,7 @@ TEST_F(InterpTest, ACallDescribedInEveryCountingPassFollowsItsModel) {
       Owned<VQ_LOOKUP> lookup(NewLookup({.throughReference = throughReference}));
       for (const int points : {4, 2, 6, 4}) {
         SCOPED_TRACE((throughReference ? "X through S, N = " : "X its own, N = ") + std::to_string(points));
-        if (throughReference) LinkFreshSource(*lookup);
+        if (throughReference) LinkFreshSource(lookup->S);
         vq_rt::SetUserValueAtPath(*lookup, "N", std::to_string(points));
         vq_rt::Driver driver(*lookup);
         driver.Run();
@@ -1092,9 +1095,9 @@ TEST_F(InterpTest, ACallDescribedOnceIsRefusedOnceItsElementsLeaveTheRun) {
     const long long live = vq_rt::GetHeapStats().liveBlocks;
     {
       Owned<VQ_LOOKUP> lookup(NewLookup({.throughReference = c.throughReference, .describedOnce = true}));
-      if (c.throughReference) LinkFreshSource(*lookup);
+      if (c.throughReference) LinkFreshSource(lookup->S);
       vq_rt::Driver(*lookup).Run();
-      if (c.relink) LinkFreshSource(*lookup);
+      if (c.relink) LinkFreshSource(lookup->S);
       std::string error;
       for (const int points : c.points) {
         vq_rt::SetUserValueAtPath(*lookup, "N", std::to_string(points));
@@ -1112,6 +1115,21 @@ TEST_F(InterpTest, ACallDescribedOnceIsRefusedOnceItsElementsLeaveTheRun) {
     }
     EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks left";
   }
+
+  // S relinked while the run still drives the first SOURCE, through T: the
+  // call reads the X it bound.
+  Owned<VQ_LOOKUP> lookup(NewLookup({.throughReference = true, .describedOnce = true}));
+  LinkFreshSource(lookup->S);
+  VQ_SOURCE& first = *lookup->S;
+  lookup->T.Link(&first);
+  vq_rt::Driver(*lookup).Run();
+  LinkFreshSource(lookup->S);
+  vq_rt::Driver driver(*lookup);
+  ASSERT_NO_THROW(driver.Run());
+  SetValues(*lookup, 4);
+  const vq_rt::ContainerState& state = lookup->State();
+  ASSERT_EQ(state.emitted.size(), 1u);
+  EXPECT_EQ(vq_rt::Evaluate(state, state.emitted[0]).references.at(1), &first.X);
 }
 
 // A description cut short by an exception, at any of its calls, in either
@@ -1206,7 +1224,7 @@ class VQ_READER : public VQ_GeneratedLevel<VQ_READER, VQ_GENERICMODEL> {
     Register(T, "T");
   }
   int CountOwnEquations(int& count) {
-    if (relink == Relink::Fresh) LinkFreshSource(*this);
+    if (relink == Relink::Fresh) LinkFreshSource(S);
     if (relink == Relink::ToT) S.Link(T.LinkedIfAny());
     SetGroupLimits(m_GroupBase + 1);
     ++count;
@@ -1221,13 +1239,6 @@ class VQ_READER : public VQ_GeneratedLevel<VQ_READER, VQ_GENERICMODEL> {
     stream.AddTerm(Y, p, q, counter - 1);
     stream.AddTerm((*S).X, p, q, counter - 1);
   }
-  static void LinkFreshSource(VQ_READER& reader) {
-    VQ_SOURCE* source = vq_rt::New<VQ_SOURCE>(true);
-    source->AddRef();
-    reader.S.Link(source);
-    source->Release();
-  }
-
   VQ_REALVARIABLE Y;
   VQ_External<VQ_SOURCE> S, T;
   Relink relink = Relink::None;
@@ -1259,33 +1270,18 @@ TEST_F(InterpTest, AVariableOfAnInstanceLinkedWhileCountingIsRefused) {
     const long long live = vq_rt::GetHeapStats().liveBlocks;
     {
       Owned<VQ_READER> reader(vq_rt::New<VQ_READER>(true));
-      VQ_READER::LinkFreshSource(*reader);
-      VQ_SOURCE* other = vq_rt::New<VQ_SOURCE>(true);
-      other->AddRef();
-      reader->T.Link(other);
-      other->Release();
+      LinkFreshSource(reader->S);
+      LinkFreshSource(reader->T);
       reader->relink = c.relink;
-      std::string error;
-      try {
-        vq_rt::Driver(*reader).Run();
-      } catch (const VQ_Error& e) {
-        error = e.what();
-      }
-      EXPECT_EQ(error, c.refusal);
+      EXPECT_EQ(Refusal(*reader), c.refusal);
     }
     EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks left";
   }
 
   // The call, described after the hook links S afresh.
   Owned<VQ_LOOKUP> lookup(NewLookup({.throughReference = true, .relinkWhileCounting = true}));
-  LinkFreshSource(*lookup);
-  std::string error;
-  try {
-    vq_rt::Driver(*lookup).Run();
-  } catch (const VQ_Error& e) {
-    error = e.what();
-  }
-  EXPECT_EQ(error,
+  LinkFreshSource(lookup->S);
+  EXPECT_EQ(Refusal(*lookup),
             "LOOKUP: INTERP: argument 1 is bound to S.X, which lies in an instance the run does not drive: it "
             "had no SetDims, assignments or count in this run (a reference linked to it while the models are counted "
             "comes too late)");

@@ -24,6 +24,14 @@ class VQ_SOURCE : public VQ_GeneratedLevel<VQ_SOURCE, VQ_GENERICMODEL> {
   VQ_REALVARIABLE X;
 };
 
+// Links `reference` to a SOURCE of its own, which nothing else holds.
+inline void LinkFreshSource(VQ_External<VQ_SOURCE>& reference) {
+  VQ_SOURCE* source = vq_rt::New<VQ_SOURCE>(true);
+  source->AddRef();
+  reference.Link(source);
+  source->Release();
+}
+
 class VQ_LOOKUP : public VQ_GeneratedLevel<VQ_LOOKUP, VQ_GENERICMODEL> {
  public:
   static const char* VQ_ContainerId() { return "Model LOOKUP\tV8.4"; }
@@ -48,7 +56,10 @@ class VQ_LOOKUP : public VQ_GeneratedLevel<VQ_LOOKUP, VQ_GENERICMODEL> {
     Register(X, "X");
     Register(Y, "Y");
     Register(N, "N");
-    if (m_Options.throughReference) Register(S, "S");
+    if (m_Options.throughReference) {
+      Register(S, "S");
+      Register(T, "T");
+    }
     Register(VQ_TABLE_SET1, "VQ_TABLE_SET1");
     Register(XA, "XA");
     Register(YA, "YA");
@@ -75,12 +86,7 @@ class VQ_LOOKUP : public VQ_GeneratedLevel<VQ_LOOKUP, VQ_GENERICMODEL> {
   VQ_REALVARIABLE& Input() { return m_Options.throughReference ? (*S).X : X; }
 
   int CountOwnEquations(int& count) {
-    if (m_Options.relinkWhileCounting) {
-      VQ_SOURCE* source = vq_rt::New<VQ_SOURCE>(true);
-      source->AddRef();
-      S.Link(source);
-      source->Release();
-    }
+    if (m_Options.relinkWhileCounting) LinkFreshSource(S);
     if (!m_Options.describedOnce || !m_Described) DescribeIn(Place::CountOwnEquations);
     TABLE.NZAndEqnContribution(this, m_GroupBase + 1, count);
     return 0;
@@ -91,7 +97,7 @@ class VQ_LOOKUP : public VQ_GeneratedLevel<VQ_LOOKUP, VQ_GENERICMODEL> {
 
   VQ_REALVARIABLE X, Y;
   VQ_INTEGERPARAMETER N;
-  VQ_External<VQ_SOURCE> S;
+  VQ_External<VQ_SOURCE> S, T;  // T reads nothing: it may keep a SOURCE in the run
   VQ_INTEGERSET VQ_TABLE_SET1;
   VQ_ARRAY_I<VQ_REALVARIABLE, VQ_REALVARIABLE> XA, YA;
   VQProc_INTERPOLATE TABLE;
