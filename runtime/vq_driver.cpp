@@ -20,8 +20,9 @@ struct HookPlace {
   const char* name = nullptr;
 };
 thread_local HookPlace t_Running;
-// The driver whose counting pass runs.
+// The driver whose counting pass runs, and whether a link changed in it.
 thread_local const Driver* t_Counting = nullptr;
+thread_local bool t_LinkedWhileCounting = false;
 
 // A model's hook, called as the runtime calls it: a foreign throw names the model.
 template <class Call>
@@ -49,6 +50,10 @@ bool Driver::Drives(const VQ_Containable& object) const {
 bool DrivenByTheRun(const VQ_Containable& object) { return t_Counting == nullptr || t_Counting->Drives(object); }
 
 const VQ_ModelType* ModelInHook() { return t_Running.model; }
+
+void NoteLinkChange() noexcept {
+  if (t_Counting != nullptr) t_LinkedWhileCounting = true;
+}
 
 std::string RunningHook() {
   return t_Running.model != nullptr ? t_Running.model->DisplayName() + ": " + t_Running.name + ": " : "";
@@ -192,9 +197,17 @@ void Driver::SetUpEquations() {
   Collect();
   struct Counting {
     const Driver* outer = t_Counting;
-    explicit Counting(const Driver* driver) { t_Counting = driver; }
-    ~Counting() { t_Counting = outer; }
+    bool outerLinked = t_LinkedWhileCounting;
+    explicit Counting(const Driver* driver) {
+      t_Counting = driver;
+      t_LinkedWhileCounting = false;
+    }
+    ~Counting() {
+      t_Counting = outer;
+      t_LinkedWhileCounting = outerLinked || t_LinkedWhileCounting;
+    }
   } counting(this);
+  m_ReachesUndriven = false;
   VQ_ModelType::m_stLastGroup = 0;
   m_Equations = 0;
   m_NonZeros = 0;
@@ -207,10 +220,13 @@ void Driver::SetUpEquations() {
     m_Equations += state.localEqnCountSet ? state.localEqnCount : 0;
     m_NonZeros += state.countedReferences.size();
   }
-  // Once per pass, not per reference: only where a hook linked the models to
-  // an instance the run did not list are the emitted references looked at.
+  // Not per reference: only where a hook linked a reference during the pass,
+  // and the models now reach an instance the run did not list, are the
+  // emitted references looked at.
+  if (!t_LinkedWhileCounting) return;
   std::unordered_set<const void*> reached = DriveOrder(m_Root).TakeTopLevel();
-  m_ReachesUndriven = std::any_of(reached.begin(), reached.end(), [&](const void* top) { return !m_TopLevel.contains(top); });
+  m_ReachesUndriven =
+      std::any_of(reached.begin(), reached.end(), [&](const void* top) { return !m_TopLevel.contains(top); });
 }
 
 void Driver::JacPattern() {

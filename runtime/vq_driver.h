@@ -57,8 +57,8 @@ class KYV_API Driver {
   DriveOptions m_Options;
   std::vector<VQ_ModelType*> m_Models;
   std::unordered_set<const void*> m_TopLevel;  // the top-level instances of m_Models
-  // The counting pass's hooks linked the models to a top-level instance
-  // that is not among them.
+  // The counting pass's hooks linked a reference of the models to a
+  // top-level instance that is not among them.
   bool m_ReachesUndriven = false;
   std::vector<VQ_Containable*> m_Held;  // one count on each, for m_Models
   int m_Equations = 0;
