@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <type_traits>
 
 #include "vq_driver.h"
+#include "vq_error.h"
 #include "vq_format.h"
 
 #define VQ_PROCEDURE_TEMPLATE template <class Proc, int NIn, int NOut, int NDims, class Base, int Level>
@@ -151,8 +154,10 @@ void VQ_PROCEDURE::SetArg(bool byReference) {
   ContinueOrStartDescription();
   CloseArgument();
   if (m_CurrentArg + 1 >= TotalArgs()) {
-    this->ArgumentError(VQ_PROC_BAD_ARGUMENTS, "%s: argument %d is past the %d declared", this->Name(),
-                        m_CurrentArg + 2, TotalArgs());
+    // In the layout, most likely the second description begun without it.
+    this->ArgumentError(VQ_PROC_BAD_ARGUMENTS, "%s: argument %d is past the %d declared%s", this->Name(),
+                        m_CurrentArg + 2, TotalArgs(),
+                        m_LayoutPass ? "; LastArgument() ends the layout before the call is described again" : "");
     m_CurrentArg = TotalArgs();
     return;
   }
@@ -202,8 +207,15 @@ VQ_PROCEDURE_TEMPLATE
 void VQ_PROCEDURE::Element(VQ_VarParam& element) {
   ContinueOrStartDescription();
   const char* name = this->Name();
-  if (!ArgValid() || !m_ByReference[m_CurrentArg] || (m_LayoutPass && m_DimsPending > 0) ||
-      m_ArgElementsGiven >= ElementsOf(m_CurrentArg)) {
+  if (ArgValid() && m_ByReference[m_CurrentArg] && m_LayoutPass && m_DimsPending > 0) {
+    this->ArgumentError(VQ_PROC_BAD_ARGUMENTS,
+                        "%s: element %s is given to argument %d before its sizes (%d of %d given): "
+                        "SetDimensionSize gives each before the elements",
+                        name, element.DisplayName().c_str(), m_CurrentArg + 1, Dimensions(m_CurrentArg) - m_DimsPending,
+                        Dimensions(m_CurrentArg));
+    return;
+  }
+  if (!ArgValid() || !m_ByReference[m_CurrentArg] || m_ArgElementsGiven >= ElementsOf(m_CurrentArg)) {
     this->ArgumentError(VQ_PROC_BAD_ARGUMENTS, "%s: element %s is one more than argument %d takes", name,
                         element.DisplayName().c_str(), m_CurrentArg + 1);
     return;
@@ -231,6 +243,7 @@ void VQ_PROCEDURE::Element(VQ_VarParam& element) {
     return;
   }
   this->m_ArgElements[position] = &element;
+  this->HoldBoundElement(position);
   if (input) {
     ++this->m_InputElementCount;
     ++this->m_InputValueCount;
@@ -239,26 +252,45 @@ void VQ_PROCEDURE::Element(VQ_VarParam& element) {
   }
 }
 
+// A constant is passed as its argument's type: one that does not fit it
+// (a real that is no integer, text for a number, a number for text) would
+// reach the routine as another value.
 VQ_PROCEDURE_TEMPLATE
-void VQ_PROCEDURE::Argument(double value) {
+template <class Value>
+void VQ_PROCEDURE::Constant(Value value) {
   SetArg(false);
   ++this->m_InputValueCount;
-  if (ArgValid()) m_Constants[m_CurrentArg] = value;
+  if (!ArgValid()) return;
+  m_Constants[m_CurrentArg] = value;
+  const int type = Type(m_CurrentArg);
+  const bool integer = type == VQ_PROC_TYPE_INTEGER || type == VQ_PROC_TYPE_INTEGER2;
+  const bool text = type == VQ_PROC_TYPE_STRING;
+  const char* why = nullptr;
+  std::string shown;
+  if constexpr (std::is_same_v<Value, const char*>) {
+    shown = "\"" + vq_rt::UserText(value != nullptr ? value : "") + "\"";
+    if (integer || type == VQ_PROC_TYPE_REAL) why = "is text";
+  } else {
+    shown = std::is_same_v<Value, double> ? vq_rt::FormatDouble(value) : std::to_string(value);
+    if (text) why = "is a number";
+    if constexpr (std::is_same_v<Value, double>) {
+      if (integer && value != std::trunc(value)) why = "is no whole number";
+      else if (integer && !(value >= INT_MIN && value <= INT_MAX)) why = "lies outside the range of an integer";
+    }
+  }
+  if (why != nullptr)
+    this->ArgumentError(VQ_PROC_BAD_ARGUMENTS, "%s: argument %d takes %s: the constant %s %s", this->Name(),
+                        m_CurrentArg + 1, integer ? "an integer" : text ? "text" : "a real number", shown.c_str(), why);
 }
 
 VQ_PROCEDURE_TEMPLATE
-void VQ_PROCEDURE::Argument(int value) {
-  SetArg(false);
-  ++this->m_InputValueCount;
-  if (ArgValid()) m_Constants[m_CurrentArg] = value;
-}
+void VQ_PROCEDURE::Argument(double value) { Constant(value); }
 
 VQ_PROCEDURE_TEMPLATE
-void VQ_PROCEDURE::Argument(const char* value) {
-  SetArg(false);
-  ++this->m_InputValueCount;
-  if (ArgValid()) m_Constants[m_CurrentArg] = value;
-}
+void VQ_PROCEDURE::Argument(int value) { Constant(value); }
+
+VQ_PROCEDURE_TEMPLATE
+void VQ_PROCEDURE::Argument(const char* value) { Constant(value); }
 
 VQ_PROCEDURE_TEMPLATE
 void VQ_PROCEDURE::Argument(VQ_IntegerSetIter& element) { Argument(element.Integer()); }
@@ -511,25 +543,33 @@ void VQ_PROCEDURE::RefuseUnboundCall(Owner* owner) const {
                vq_rt::Counted(m_LayoutInputElements + m_LayoutOutputElements, "element").c_str());
 }
 
-// A description made in an earlier counting pass and not renewed points at
-// what the model held then: an element its array let go of since, or one of
-// an instance a relinked reference let go of, is no input of this run.
+// A description made before the counting pass (in an earlier one, or in a
+// hook before it) points at what the model held then: an element its array
+// let go of since, or one of an instance a relinked reference let go of, is
+// no input of this run. Nor, however described, is one of an instance a
+// reference was linked to during the pass, which the run does not drive.
 VQ_PROCEDURE_TEMPLATE
 template <class Owner>
 void VQ_PROCEDURE::RefuseWhatLeftTheRun(Owner* owner) const {
+  const bool renewed = m_DescribedIn == vq_rt::CountingPassSerial();
   for (int i = 0; i < m_LayoutInputElements + m_LayoutOutputElements; ++i) {
     const VQ_VarParam* element = BoundElement(i);
     if (element == nullptr) continue;
     char bound[1024];
-    if (element->LeftElementAbove() != nullptr)
+    const char* advice = "; describe the call in CountOwnEquations, anew in every counting pass";
+    if (element->LeftElementAbove() != nullptr) {
       vq_rt::NoLongerPartOfTheModel(*element, bound, sizeof bound);
-    else if (!vq_rt::DrivenByTheRun(*element))
+    } else if (vq_rt::DrivenByTheRun(*element)) {
+      continue;
+    } else if (renewed) {
+      std::snprintf(bound, sizeof bound, "%s%s", element->DisplayName().c_str(), vq_rt::kNotDriven);
+      advice = "";
+    } else {
       std::snprintf(bound, sizeof bound, "%s, which lies in an instance the run no longer drives",
                     element->DisplayName().c_str());
-    else
-      continue;
-    vq_rt::Raise("%s: %s: argument %d is bound to %s; describe the call in every counting pass",
-                 owner->DisplayName().c_str(), this->Name(), ArgumentOfElement(i) + 1, bound);
+    }
+    vq_rt::Raise("%s: %s: argument %d is bound to %s%s", owner->DisplayName().c_str(), this->Name(),
+                 ArgumentOfElement(i) + 1, bound, advice);
   }
 }
 
@@ -542,8 +582,8 @@ int VQ_PROCEDURE::CountEquations(Owner* owner, int group, int& count) {
   if (this->ArgumentStatus() == VQ_PROC_NO_MEMORY) throw std::bad_alloc();
   if (this->ArgumentStatus() != 0) vq_rt::Raise("%s: %s", owner->DisplayName().c_str(), this->ErrorText());
   if (!ArgumentsBound()) RefuseUnboundCall(owner);
-  if (m_DescribedIn != vq_rt::CountingPassSerial()) RefuseWhatLeftTheRun(owner);
-  this->HoldBoundElements(*owner, m_LayoutInputElements + m_LayoutOutputElements);
+  RefuseWhatLeftTheRun(owner);
+  this->HoldBoundElements(*owner);
   int entries = 0;
   ForEachOutputElement([&](int, int, int element) {
     owner->SetGroupLimits(group);

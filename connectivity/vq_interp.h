@@ -9,14 +9,16 @@
 // The model is driven again after its values change, and may then hold
 // other elements: a description begun in a later counting pass than the
 // last one starts anew, laid out and bound as a fresh wrapper's would be.
-// A description the model does not renew is checked by the counting pass:
-// what it bound must still be part of the model the run drives. The bound
-// elements are held, so none of them is gone while the wrapper points at it.
+// Every element is held from the moment it is bound, so none of them is
+// gone while the wrapper points at it, wherever the description was made.
+// The counting pass checks what the call bound: it must still be part of
+// the model, in an instance the run drives.
 //
 // A description that does not fit the argument tables (an argument or a
 // dimension size too many, a negative size, elements that do not match the
-// sizes) is not written anywhere: it puts the wrapper in an error state
-// that every evaluation reports as a negative status (see ErrorText()).
+// sizes, a constant of another type than its argument's) is not written
+// anywhere: it puts the wrapper in an error state that every evaluation
+// reports as a negative status (see ErrorText()).
 #include <cstdint>
 #include <string>
 
@@ -110,6 +112,8 @@ class VQ_ProcedureTemplate : public Base {
 
  private:
   bool ArgValid() const { return m_CurrentArg >= 0 && m_CurrentArg < TotalArgs(); }
+  template <class Value>
+  void Constant(Value value);
   // A description call in another counting pass than the one the
   // description began in starts a new one.
   void ContinueOrStartDescription();

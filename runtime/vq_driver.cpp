@@ -1,5 +1,6 @@
 #include "vq_driver.h"
 
+#include <algorithm>
 #include <climits>
 #include <unordered_set>
 
@@ -20,8 +21,9 @@ struct HookPlace {
   const char* name = nullptr;
 };
 thread_local HookPlace t_Running;
-// The driver whose counting pass runs.
+// The driver whose counting pass runs, and whether a link changed in it.
 thread_local const Driver* t_Counting = nullptr;
+thread_local bool t_LinkedWhileCounting = false;
 
 // A model's hook, called as the runtime calls it: a foreign throw names the model.
 template <class Call>
@@ -39,12 +41,19 @@ void LetGo(const std::vector<VQ_Containable*>& held) noexcept {
 }
 }  // namespace
 
-bool DrivenByTheRun(const VQ_Containable& object) {
-  if (t_Counting == nullptr) return true;
+bool Driver::Drives(const VQ_Containable& object) const {
   // Up to the root, which may itself be held by another.
   for (const VQ_Containable* at = &object; at != nullptr; at = at->Parent())
-    if (t_Counting->m_TopLevel.contains(at)) return true;
+    if (m_TopLevel.contains(at)) return true;
   return false;
+}
+
+bool DrivenByTheRun(const VQ_Containable& object) { return t_Counting == nullptr || t_Counting->Drives(object); }
+
+const VQ_ModelType* ModelInHook() { return t_Running.model; }
+
+void NoteLinkChange() noexcept {
+  if (t_Counting != nullptr) t_LinkedWhileCounting = true;
 }
 
 std::string RunningHook() {
@@ -189,9 +198,17 @@ void Driver::SetUpEquations() {
   Collect();
   struct Counting {
     const Driver* outer = t_Counting;
-    explicit Counting(const Driver* driver) { t_Counting = driver; }
-    ~Counting() { t_Counting = outer; }
+    bool outerLinked = t_LinkedWhileCounting;
+    explicit Counting(const Driver* driver) {
+      t_Counting = driver;
+      t_LinkedWhileCounting = false;
+    }
+    ~Counting() {
+      t_Counting = outer;
+      t_LinkedWhileCounting = outerLinked || t_LinkedWhileCounting;
+    }
   } counting(this);
+  m_ReachesUndriven = false;
   VQ_ModelType::m_stLastGroup = 0;
   m_Equations = 0;
   m_NonZeros = 0;
@@ -204,6 +221,13 @@ void Driver::SetUpEquations() {
     m_Equations += state.localEqnCountSet ? state.localEqnCount : 0;
     m_NonZeros += state.countedReferences.size();
   }
+  // Not per reference: only where a hook linked a reference during the pass,
+  // and the models now reach an instance the run did not list, are the
+  // emitted references looked at.
+  if (!t_LinkedWhileCounting) return;
+  std::unordered_set<const void*> reached = DriveOrder(m_Root).TakeTopLevel();
+  m_ReachesUndriven =
+      std::any_of(reached.begin(), reached.end(), [&](const void* top) { return !m_TopLevel.contains(top); });
 }
 
 void Driver::JacPattern() {
@@ -233,7 +257,23 @@ void Driver::JacPattern() {
             model->DisplayName().c_str(), Counted(static_cast<long long>(window.Used()), "variable").c_str(),
             state.countedReferences.size());
     CheckGroups(*model);
+    if (m_ReachesUndriven) [[unlikely]]
+      RefuseUndrivenReferences(*model);
     first = counter;
+  }
+}
+
+void Driver::RefuseUndrivenReferences(VQ_ModelType& model) const {
+  const ContainerState& state = model.State();
+  for (size_t k = 0; k < state.emitted.size(); ++k) {
+    const EmittedEquation equation = state.emitted[k];
+    StreamToken token;
+    for (Stream::Reader read(state.stream, equation.firstToken, equation.firstToken + state.StreamLength(equation));
+         read.Next(token);)
+      if (token.kind() == StreamToken::Kind::Reference && token.reference() != nullptr &&
+          !Drives(*token.reference()))
+        Raise("%s: equation %s (number %zu of the emission pass) reads %s%s", model.DisplayName().c_str(),
+              state.EquationName(equation), k + 1, token.reference()->DisplayName().c_str(), kNotDriven);
   }
 }
 

@@ -26,7 +26,9 @@ class KYV_API Driver {
   // Counting pass of every model; VQ_Error when one fails.
   void SetUpEquations();
   // Emission pass of every model; VQ_Error when a model emits other
-  // equations than it counted, or refers in one to other variables.
+  // equations than it counted, refers in one to other variables, or to a
+  // variable of an instance the run does not drive (one a reference was
+  // linked to while the models were counted).
   void JacPattern();
   // All four phases.
   void Run();
@@ -44,12 +46,20 @@ class KYV_API Driver {
 
  private:
   void Collect();
+  // Whether `object` lies in a top-level instance of m_Models.
+  bool Drives(const VQ_Containable& object) const;
+  // After its emission pass: VQ_Error naming the first equation of `model`
+  // that reads a variable the run does not drive.
+  void RefuseUndrivenReferences(VQ_ModelType& model) const;
   friend KYV_API bool DrivenByTheRun(const VQ_Containable& object);
 
   VQ_ModelType& m_Root;
   DriveOptions m_Options;
   std::vector<VQ_ModelType*> m_Models;
   std::unordered_set<const void*> m_TopLevel;  // the top-level instances of m_Models
+  // The counting pass's hooks linked a reference of the models to a
+  // top-level instance that is not among them.
+  bool m_ReachesUndriven = false;
   std::vector<VQ_Containable*> m_Held;  // one count on each, for m_Models
   int m_Equations = 0;
   size_t m_NonZeros = 0;
@@ -57,9 +67,17 @@ class KYV_API Driver {
 
 // Within a driver's counting pass: whether the run drives what `object`
 // lies in, the top-level instance above it being the root or one the root
-// reaches. One that a relinked reference let go of is driven no more. True
-// outside such a pass, where no run is known.
+// reaches. One that a relinked reference let go of is driven no more, and
+// one a reference was linked to in the pass is not driven yet. True outside
+// such a pass, where no run is known.
 KYV_API bool DrivenByTheRun(const VQ_Containable& object);
+// Why a variable that lies in an instance the run does not drive is refused,
+// after its name.
+inline constexpr const char* kNotDriven =
+    ", which lies in an instance the run does not drive: it had no SetDims, assignments or count in this run (a "
+    "reference linked to it while the models are counted comes too late)";
+// The model whose hook the driver runs now; null where none runs.
+KYV_API const VQ_ModelType* ModelInHook();
 
 // After a model's two passes: VQ_Error naming the first equation whose
 // group or references the emission pass gave otherwise than the counting

@@ -62,6 +62,9 @@ decltype(auto) RefuseForeignThrows(Who who, const char* what, Call call) {
 // of a member that no Construct registered, which has no name to tell it by
 // (defined with the driver).
 KYV_API std::string RunningHook();
+// Told by a reference whose link changes (defined with the driver): one that
+// changes within a counting pass may reach an instance the run does not drive.
+KYV_API void NoteLinkChange() noexcept;
 // What the author of a type with a member registered in no model must fix.
 inline constexpr const char* kRegisterAdvice =
     "a type's Construct registers each of its members (Register), and a derived type's calls its base's "

@@ -119,6 +119,7 @@ bool VQ_ExternalBase::Accepts(VQ_Containable& instance) const {
 
 void VQ_ExternalBase::Link(VQ_Containable* instance) {
   if (instance == m_Linked) return;
+  vq_rt::NoteLinkChange();
   VQ_Containable* owner = nullptr;
   bool holds = false;
   if (instance != nullptr) {

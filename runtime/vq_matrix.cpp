@@ -541,10 +541,11 @@ void VQ_Matrix::DropOutsideDeclaredSets(bool (*keep)(VQ_Type& element)) {
     for (int d = 0; d < m_Dimensions; ++d)
       shrinks = shrinks || std::find(to[d].begin(), to[d].end(), -1) != to[d].end();
     if (!shrinks) return;
-    // What a holder of an element that goes is told.
+    // What a holder of an element that goes is told, in the past: the sets
+    // may hold the element's index again by the time it is told.
     std::string outside;
     for (int d = 0; held && d < m_Dimensions; ++d)
-      outside += (d ? " x " : "it lies outside ") + m_DeclaredSets[d]->DisplayName() + " = " +
+      outside += (d ? " and " : "it left when ") + m_DeclaredSets[d]->DisplayName() + " was " +
                  vq_rt::FormatValue(m_DeclaredSets[d]->v());
     Shape smaller;
     KeepShape(smaller);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vq_driver.h"
 #include "vq_dynlib.h"
 #include "vq_error.h"
 #include "vq_format.h"
@@ -177,20 +178,39 @@ void VQ_ProcedureType::ReleaseStorage() noexcept {
 }
 
 void VQ_ProcedureType::HoldAgain() noexcept {
-  for (VQ_Containable* owner : m_HeldOwners) owner->AddRef();
+  for (VQ_Containable* owner : m_HeldOwners)
+    if (owner != nullptr) owner->AddRef();
 }
 
-void VQ_ProcedureType::HoldBoundElements(const VQ_Containable& caller, int count) {
+namespace {
+enum class Hold { No, Yes, AtTheCount };
+
+// Whether a bound element's owner is held, `caller` being the model that
+// holds the wrapper, where known.
+Hold HoldsOwner(const VQ_Containable& owner, const VQ_Containable* caller) {
+  if (owner.RefCount() == 0) return Hold::No;
+  if (caller != nullptr) return vq_rt::LiesIn(*caller, &owner) ? Hold::No : Hold::Yes;
+  return dynamic_cast<const VQ_VarParam*>(&owner) != nullptr ? Hold::Yes : Hold::AtTheCount;
+}
+}  // namespace
+
+void VQ_ProcedureType::HoldBoundElement(int position) {
+  if (!ElementsExist(position, 1) || static_cast<size_t>(position) >= m_HeldOwners.size()) return;
+  VQ_Containable& owner = vq_rt::OwnerOf(*m_ArgElements[position]);
+  if (HoldsOwner(owner, vq_rt::ModelInHook()) != Hold::Yes) return;
+  owner.AddRef();
+  m_HeldOwners[static_cast<size_t>(position)] = &owner;
+}
+
+void VQ_ProcedureType::HoldBoundElements(const VQ_Containable& caller) {
   if (m_BoundElementsHeld) return;
-  std::vector<VQ_Containable*> owners;
-  owners.reserve(static_cast<size_t>(count > 0 ? count : 0));
-  for (int i = 0; i < count && ElementsExist(i, 1); ++i) {
+  for (size_t i = 0; i < m_HeldOwners.size(); ++i) {
+    if (m_HeldOwners[i] != nullptr || !ElementsExist(static_cast<int>(i), 1) || m_ArgElements[i] == nullptr) continue;
     VQ_Containable& owner = vq_rt::OwnerOf(*m_ArgElements[i]);
-    if (owner.RefCount() == 0 || vq_rt::LiesIn(caller, &owner)) continue;
-    owners.push_back(&owner);
+    if (HoldsOwner(owner, &caller) != Hold::Yes) continue;
+    owner.AddRef();
+    m_HeldOwners[i] = &owner;
   }
-  for (VQ_Containable* owner : owners) owner->AddRef();
-  m_HeldOwners.swap(owners);
   m_BoundElementsHeld = true;
 }
 
@@ -199,7 +219,8 @@ void VQ_ProcedureType::LetGoOfBoundElements() noexcept {
   std::vector<VQ_Containable*> owners;
   owners.swap(m_HeldOwners);
   m_BoundElementsHeld = false;
-  for (VQ_Containable* owner : owners) owner->Release();
+  for (VQ_Containable* owner : owners)
+    if (owner != nullptr) owner->Release();
 }
 
 void VQ_ProcedureType::ForgetDescription() noexcept {
@@ -401,6 +422,7 @@ void VQ_ProcedureType::FinalizeConstruction(int firstOutputSlot, int slots) {
   MyFree(m_ArgElements);
   m_ArgSlots = nullptr;
   m_ArgElements = m_ElementCursor = nullptr;
+  LetGoOfBoundElements();
   m_SlotCount = 0;
   m_ElementCapacity = 0;
   m_FirstOutputSlot = firstOutputSlot;
@@ -413,7 +435,14 @@ void VQ_ProcedureType::FinalizeConstruction(int firstOutputSlot, int slots) {
   long long elements = static_cast<long long>(m_InputElementCount) + m_OutputElementCount;
   m_ArgSlots = AllocateArray<double>(slots == 0 ? 1 : slots);
   m_ArgElements = elements > 0 ? AllocateArray<VQ_VarParam*>(elements) : nullptr;
-  if (m_ArgSlots == nullptr || (elements > 0 && m_ArgElements == nullptr)) {
+  // Room for a hold per element now: binding one takes no memory.
+  bool holds = true;
+  try {
+    if (m_ArgElements != nullptr) m_HeldOwners.assign(static_cast<size_t>(elements), nullptr);
+  } catch (const std::bad_alloc&) {
+    holds = false;
+  }
+  if (m_ArgSlots == nullptr || (elements > 0 && (m_ArgElements == nullptr || !holds))) {
     ArgumentError(VQ_PROC_NO_MEMORY, "%s: the argument storage (%s, %s) was refused by the heap", Name(),
                   vq_rt::Counted(slots, "slot").c_str(), vq_rt::Counted(elements, "element").c_str());
     return;

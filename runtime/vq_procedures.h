@@ -231,14 +231,19 @@ class KYV_API VQ_ProcedureType : public VQ_PtrVectorObject {
   // and errors of the one before go, with the holds on what it bound. The
   // mode and the loaded routine stay.
   void ForgetDescription() noexcept;
-  // The bound elements (the first `count` of the element table) are held as
-  // the runtime's other holders hold what they reach: by what owns each,
-  // unless `caller`, the model that counts the call and holds this wrapper,
-  // lies in that owner (the two would keep each other alive), or the owner
-  // lives by its own scope (no count holds it). So an element the model
-  // lets go of meanwhile leaves its array rather than go. Once per
-  // binding; std::bad_alloc, holding nothing, where memory runs out.
-  void HoldBoundElements(const VQ_Containable& caller, int count);
+  // The element just bound at `position` of the element table is held from
+  // now on, as the runtime's other holders hold what they reach: by what
+  // owns it, unless the model that holds this wrapper lies in that owner
+  // (the two would keep each other alive), or the owner lives by its own
+  // scope (no count holds it: the model being constructed, say). So an
+  // element the model lets go of before the call is counted leaves its
+  // array rather than go. That model is the one whose hook the driver runs;
+  // where none runs, an array's element of a value, which holds no wrapper,
+  // is held at once, any other when the call is counted.
+  void HoldBoundElement(int position);
+  // Holds what binding left to the count, `caller` being the model that
+  // counts the call and holds this wrapper; once per binding.
+  void HoldBoundElements(const VQ_Containable& caller);
 
   double* m_ArgSlots = nullptr;
   double* m_JacobianValues = nullptr;
@@ -285,7 +290,9 @@ class KYV_API VQ_ProcedureType : public VQ_PtrVectorObject {
   bool m_PresetOutputs = false;
   bool m_BoundElementsHeld = false;
   std::string m_ErrorText;
-  std::vector<VQ_Containable*> m_HeldOwners;  // one count on each, for the bound elements
+  // Per entry of the element table: the owner held for it (one count each),
+  // or null.
+  std::vector<VQ_Containable*> m_HeldOwners;
 };
 
 // A routine written in C: arrays start at index 0.

@@ -170,16 +170,16 @@ const Holder kHolders[] = {
      },
      Link, Unlink, [](VQ_HOLDER& holder) { Set(holder, "XDOMAIN.NUMSECTIONS", "1"); },
      ThroughTheReference<VQ_SECTIONDATAMODEL>,
-     "HOLDER.REF refers to XDOMAIN.SECTION(3), which is no longer part of the model: it lies outside "
-     "XDOMAIN.VQ_SECTION_SET1 = {1}",
+     "HOLDER.REF refers to XDOMAIN.SECTION(3), which is no longer part of the model: it left when "
+     "XDOMAIN.VQ_SECTION_SET1 was {1}",
      Linked},
     {"ReferenceToAPortInAnArray", NewReference<VQ_CONTROLPORT>, Third<VQ_CONTROLPORT, &VQ_HOLDER::P>, Link, Unlink,
      KeepOne, ThroughTheReference<VQ_CONTROLPORT>,
-     "HOLDER.REF refers to HOLDER.P(3), which is no longer part of the model: it lies outside HOLDER.NUMBERS = {1}",
+     "HOLDER.REF refers to HOLDER.P(3), which is no longer part of the model: it left when HOLDER.NUMBERS was {1}",
      Linked},
     {"ReferenceToAModelInAnArray", NewReference<VQ_GENERICMODEL>, Third<VQ_GENERICMODEL, &VQ_HOLDER::M>, Link, Unlink,
      KeepOne, ThroughTheReference<VQ_GENERICMODEL>,
-     "HOLDER.REF refers to HOLDER.M(3), which is no longer part of the model: it lies outside HOLDER.NUMBERS = {1}",
+     "HOLDER.REF refers to HOLDER.M(3), which is no longer part of the model: it left when HOLDER.NUMBERS was {1}",
      Linked},
     // The element's own array goes with the element that held it.
     {"ReferenceToAPartOfAnElement", NewReference<VQ_GENERICMODEL>, PartOfTheThird, Link, Unlink, KeepOne,
@@ -196,7 +196,7 @@ const Holder kHolders[] = {
        holder.R2.Link(nullptr);
      },
      KeepOne, ThroughTheReference<VQ_GENERICMODEL>,
-     "HOLDER.REF refers to HOLDER.A(3).C(2), which is no longer part of the model: it lies outside HOLDER.NUMBERS = "
+     "HOLDER.REF refers to HOLDER.A(3).C(2), which is no longer part of the model: it left when HOLDER.NUMBERS was "
      "{1}",
      Linked},
     {"GlobalStructure", nullptr, Third<VQ_GENERICSTRUCTURE, &VQ_HOLDER::G>,
@@ -214,7 +214,7 @@ const Holder kHolders[] = {
      },
      [](VQ_HOLDER&) { VQ_GlobalStructureRefBase::RemoveGlobalStructure(kHeld); }, KeepOne,
      [](VQ_HOLDER& holder) { return Reaching([&] { return static_cast<VQ_Containable*>(holder.GREF.Dereference()); }); },
-     "HOLDER.GREF refers to HOLDER.G(3), which is no longer part of the model: it lies outside HOLDER.NUMBERS = {1}",
+     "HOLDER.GREF refers to HOLDER.G(3), which is no longer part of the model: it left when HOLDER.NUMBERS was {1}",
      [](VQ_HOLDER&) { return static_cast<VQ_Containable*>(VQ_GlobalStructureRefBase::FindGlobalStructure(kHeld)); }},
     {"PortOfADisconnectedName", nullptr,
      [](VQ_HOLDER& holder) -> VQ_ModelType& {
@@ -382,8 +382,8 @@ const MemberCase kMemberCases[] = {
        Set(holder, "XDOMAIN.NUMSECTIONS", "1");
        vq_rt::Driver(holder).Run();
      },
-     "HOLDER.REF refers to XDOMAIN.SECTION(3).NODECOUNT, which is no longer part of the model: it lies outside "
-     "XDOMAIN.VQ_SECTION_SET1 = {1}"},
+     "HOLDER.REF refers to XDOMAIN.SECTION(3).NODECOUNT, which is no longer part of the model: it left when "
+     "XDOMAIN.VQ_SECTION_SET1 was {1}"},
     {"ASectionsMemberOnceItsDomainWent",
      [](VQ_DOMAIN& domain) -> VQ_INTEGERPARAMETER& { return (*domain.SECTION)(3).NODECOUNT; },
      [](VQ_HOLDER& holder) { holder.XDOMAIN.Link(nullptr); },
@@ -483,8 +483,8 @@ TEST(NamingCycles, ElementsThatLeftAndHeldEachOtherAreNamedAndFreed) {
     driver.Run();
     EXPECT_FALSE(Drives(driver, a));
     EXPECT_EQ(Reaching([&] { return &*a.REF; }).refusal,
-              "HOLDER.A(2).REF is part of HOLDER.A(2), which is no longer part of the model: it lies outside "
-              "HOLDER.NUMBERS = {1}");
+              "HOLDER.A(2).REF is part of HOLDER.A(2), which is no longer part of the model: it left when "
+              "HOLDER.NUMBERS was {1}");
     a.Release();
     driver.Run();
   }

@@ -73,7 +73,9 @@ class Caller : public VQ_GeneratedLevel<Caller, VQ_ModelTypeEx2> {
 
   // One description pass, as a model makes it.
   void Describe(VQProc_INTERPOLATE& proc) {
-    if (xByValue)
+    if (giveX)
+      giveX(proc);
+    else if (xByValue)
       proc.Argument(X.Real());
     else
       proc.Argument(X);
@@ -82,7 +84,10 @@ class Caller : public VQ_GeneratedLevel<Caller, VQ_ModelTypeEx2> {
       proc.SetDimensionSize(static_cast<int>(table->size()));
       for (VQ_REALVARIABLE& element : *table) proc.Element(element);
     }
-    proc.Argument(N);
+    if (giveN)
+      giveN(proc);
+    else
+      proc.Argument(N);
     proc.Argument(Y);
   }
   void Bind(VQProc_INTERPOLATE& proc) {
@@ -114,6 +119,8 @@ class Caller : public VQ_GeneratedLevel<Caller, VQ_ModelTypeEx2> {
   VQ_INTEGERPARAMETER N;
   Probe proc;
   bool xByValue = false;
+  // In place of Argument(X) and Argument(N).
+  std::function<void(VQProc_INTERPOLATE&)> giveX, giveN;
   int nonZeros = -1;
 };
 
@@ -645,7 +652,11 @@ TEST_F(InterpTest, DescriptionErrorsGiveANegativeStatus) {
       {"a sixth argument",
        layoutThenBind([](Caller& c, VQProc_INTERPOLATE& p) { c.Describe(p), p.Argument(1.0), p.Argument(2.0); },
                       right),
-       "INTERP: argument 6 is past the 5 declared"},
+       "INTERP: argument 6 is past the 5 declared; LastArgument() ends the layout before the call is described "
+       "again"},
+      {"LastArgument forgotten", [](Caller& c, VQProc_INTERPOLATE& p) { c.Describe(p), c.Describe(p); },
+       "INTERP: argument 6 is past the 5 declared; LastArgument() ends the layout before the call is described "
+       "again"},
       {"a sixth argument in the storage pass",
        layoutThenBind(right, [](Caller& c, VQProc_INTERPOLATE& p) { c.Describe(p), p.Argument(c.X); }),
        "INTERP: argument 6 is past the 5 declared"},
@@ -664,6 +675,11 @@ TEST_F(InterpTest, DescriptionErrorsGiveANegativeStatus) {
       {"a dimension size missing before the next argument",
        layoutThenBind([](Caller& c, VQProc_INTERPOLATE& p) { p.Argument(c.X), p.Argument(), p.Argument(); }, right),
        "INTERP: argument 2 got 0 of its 1 dimension sizes"},
+      {"elements with no size",
+       layoutThenBind([](Caller& c, VQProc_INTERPOLATE& p) { p.Argument(c.X), p.Argument(), p.Element(c.XA[0]); },
+                      right),
+       "INTERP: element CALLER.XA1 is given to argument 2 before its sizes (0 of 1 given): SetDimensionSize gives "
+       "each before the elements"},
       {"a negative dimension size",
        layoutThenBind([](Caller& c, VQProc_INTERPOLATE& p) { p.Argument(c.X), p.Argument(), p.SetDimensionSize(-3); },
                       right),
@@ -718,6 +734,58 @@ TEST_F(InterpTest, DescriptionErrorsGiveANegativeStatus) {
     EXPECT_EQ(error, std::string("CALLER: ") + c.message) << c.what;
     EXPECT_TRUE(caller.State().counted.empty()) << c.what;
     EXPECT_TRUE(caller.State().emitted.empty()) << c.what;
+  }
+}
+
+// A constant is passed as its argument's type. One that does not fit it is
+// refused by the counting pass, naming the argument and the value, rather
+// than reach the routine as another value: N = 2.5 would be read as 2 and
+// the table cut to its first two points. A whole real within the range of
+// an integer is that integer; just beyond it, it is refused.
+TEST_F(InterpTest, AConstantMustFitItsArgument) {
+  const std::vector<double> xs = {0.0, 5.0, 10.0}, ys = {40.0, 35.0, 20.0};
+  using Give = std::function<void(VQProc_INTERPOLATE&)>;
+  struct Case {
+    const char* what;
+    Give x, n;              // null: the variable X, N
+    const char* outcome;  // the residual at X = 7, Y = 0, or the refusal
+  } cases[] = {
+      {"N a variable", nullptr, nullptr, "-29.0"},
+      {"N the integer 3", nullptr, [](VQProc_INTERPOLATE& p) { p.Argument(3); }, "-29.0"},
+      {"N the real 3.0", nullptr, [](VQProc_INTERPOLATE& p) { p.Argument(3.0); }, "-29.0"},
+      {"X the real 7.0", [](VQProc_INTERPOLATE& p) { p.Argument(7.0); }, nullptr, "-29.0"},
+      {"X the integer 7", [](VQProc_INTERPOLATE& p) { p.Argument(7); }, nullptr, "-29.0"},
+      {"N the real 2.5", nullptr, [](VQProc_INTERPOLATE& p) { p.Argument(2.5); },
+       "CALLER: INTERP: argument 4 takes an integer: the constant 2.5 is no whole number"},
+      {"N the text 3", nullptr, [](VQProc_INTERPOLATE& p) { p.Argument("3"); },
+       "CALLER: INTERP: argument 4 takes an integer: the constant \"3\" is text"},
+      {"N not a number", nullptr, [](VQProc_INTERPOLATE& p) { p.Argument(kNaN); },
+       "CALLER: INTERP: argument 4 takes an integer: the constant nan is no whole number"},
+      {"X the text 7", [](VQProc_INTERPOLATE& p) { p.Argument("7"); }, nullptr,
+       "CALLER: INTERP: argument 1 takes a real number: the constant \"7\" is text"},
+      // The range of an integer, just inside and just outside: the routine
+      // is given the count and refuses the table.
+      {"N the largest integer", nullptr, [](VQProc_INTERPOLATE& p) { p.Argument(2147483647.0); },
+       "VQ_Eqn1[1]: procedure INTERP failed with status -1: INTERP: the table has 2147483647 points (argument 4), more than the 3 elements of argument 2"},
+      {"N one past it", nullptr, [](VQProc_INTERPOLATE& p) { p.Argument(2147483648.0); },
+       "CALLER: INTERP: argument 4 takes an integer: the constant 2147483648.0 lies outside the range of an integer"},
+      {"N the smallest integer", nullptr, [](VQProc_INTERPOLATE& p) { p.Argument(-2147483648.0); },
+       "VQ_Eqn1[1]: procedure INTERP failed with status -1: INTERP: the table has -2147483648 points (argument 4); it needs 2 or more"},
+      {"N one below it", nullptr, [](VQProc_INTERPOLATE& p) { p.Argument(-2147483649.0); },
+       "CALLER: INTERP: argument 4 takes an integer: the constant -2147483649.0 lies outside the range of an integer"},
+  };
+  for (const Case& c : cases) {
+    Caller caller(xs, ys, 3, 7.0);
+    caller.giveX = c.x;
+    caller.giveN = c.n;
+    caller.Bind();
+    std::string outcome;
+    try {
+      outcome = vq_rt::FormatDouble(caller.Evaluate().residual);
+    } catch (const VQ_Error& e) {
+      outcome = e.what();
+    }
+    EXPECT_EQ(outcome, c.outcome) << c.what;
   }
 }
 
@@ -859,11 +927,14 @@ struct Owned {
 
 VQ_LOOKUP* NewLookup(VQ_LOOKUP::Options options) { return vq_rt::New<VQ_LOOKUP>(options, true); }
 
-void LinkFreshSource(VQ_LOOKUP& lookup) {
-  VQ_SOURCE* source = vq_rt::New<VQ_SOURCE>(true);
-  source->AddRef();
-  lookup.S.Link(source);
-  source->Release();
+// What a run of `model` throws; "" where it goes on.
+std::string Refusal(VQ_ModelType& model) {
+  try {
+    vq_rt::Driver(model).Run();
+  } catch (const VQ_Error& e) {
+    return e.what();
+  }
+  return "";
 }
 
 // The values a run is evaluated at, the same for every model of N points:
@@ -884,14 +955,19 @@ std::string Outcome(VQ_LOOKUP& lookup, const vq_rt::Driver& driver) {
   if (driver.EquationCount() != 1 || state.emitted.size() != 1) return "not one equation";
   const vq_rt::EmittedEquation equation = state.emitted[0];
   vq_rt::PathNamer namer(lookup);
-  return std::string(state.EquationName(equation)) + " [" + std::to_string(equation.group) + "]" +
-         EvaluatedRow(vq_rt::Evaluate(state, equation), [&](const VQ_VarParam& v) { return namer.Path(v); });
+  std::string row;
+  try {
+    row = EvaluatedRow(vq_rt::Evaluate(state, equation), [&](const VQ_VarParam& v) { return namer.Path(v); });
+  } catch (const VQ_Error& e) {
+    row = std::string(": ") + e.what();  // a table the routine refuses
+  }
+  return std::string(state.EquationName(equation)) + " [" + std::to_string(equation.group) + "]" + row;
 }
 
 // What a model made afresh gives with these settings.
 std::string FreshOutcome(int points, bool throughReference) {
   Owned<VQ_LOOKUP> fresh(NewLookup({.throughReference = throughReference}));
-  if (throughReference) LinkFreshSource(*fresh);
+  if (throughReference) LinkFreshSource(fresh->S);
   vq_rt::SetUserValueAtPath(*fresh, "N", std::to_string(points));
   vq_rt::Driver driver(*fresh);
   driver.Run();
@@ -912,7 +988,7 @@ TEST_F(InterpTest, ACallDescribedInEveryCountingPassFollowsItsModel) {
       Owned<VQ_LOOKUP> lookup(NewLookup({.throughReference = throughReference}));
       for (const int points : {4, 2, 6, 4}) {
         SCOPED_TRACE((throughReference ? "X through S, N = " : "X its own, N = ") + std::to_string(points));
-        if (throughReference) LinkFreshSource(*lookup);
+        if (throughReference) LinkFreshSource(lookup->S);
         vq_rt::SetUserValueAtPath(*lookup, "N", std::to_string(points));
         vq_rt::Driver driver(*lookup);
         driver.Run();
@@ -924,46 +1000,57 @@ TEST_F(InterpTest, ACallDescribedInEveryCountingPassFollowsItsModel) {
   }
 }
 
-// A description the model does not renew binds what the model held when it
-// was made: once an element it binds has left its array, or lies in a model
-// the run no longer drives, the counting pass refuses it by name. Just
-// inside, nothing changed, the run goes on; the elements held meanwhile are
-// given back with the model.
-TEST_F(InterpTest, ACallDescribedOnceIsRefusedOnceItsElementsLeaveTheRun) {
+// Wherever the call is described, the elements it binds are held from then
+// on: N lowered after a description made before the assignments lets go of
+// elements the call still binds, and the counting pass refuses it by name,
+// reading nothing gone, in any build. Otherwise the call runs as that of a
+// fresh model over the table it was given. Nothing is left once the model
+// goes (a description in the constructor holds nothing of its own model).
+TEST_F(InterpTest, ACallDescribedInAnyHookIsHeldAndCheckedLikeAnyOther) {
+  using Place = VQ_LOOKUP::Place;
   struct Case {
-    const char* what;
-    bool throughReference;
-    int points;  // of the second run
-    bool relink;
+    Place place;
+    const char* where;
+    int points;     // of the third run, after two of 4
+    int described;  // the table the third run's call is given
     const char* refusal;  // "" where the run goes on
   } cases[] = {
-      {"nothing changed", false, 4, false, ""},
-      {"nothing changed, X through S", true, 4, false, ""},
-      {"N lowered", false, 2, false,
-       "LOOKUP: INTERP: argument 2 is bound to LOOKUP.XA(3), which is no longer part of the model: it lies outside "
-       "LOOKUP.VQ_TABLE_SET1 = {1, 2}; describe the call in every counting pass"},
-      {"N lowered by one", false, 3, false,
-       "LOOKUP: INTERP: argument 2 is bound to LOOKUP.XA(4), which is no longer part of the model: it lies outside "
-       "LOOKUP.VQ_TABLE_SET1 = {1..3}; describe the call in every counting pass"},
-      {"S relinked", true, 4, true,
-       "LOOKUP: INTERP: argument 1 is bound to SOURCE.X, which lies in an instance the run no longer drives; "
-       "describe the call in every counting pass"},
+      // Made before any set is laid: an empty table, whatever N.
+      {Place::Constructor, "the constructor", 4, 0, ""},
+      {Place::Constructor, "the constructor", 2, 0, ""},
+      {Place::Constructor, "the constructor", 6, 0, ""},
+      // Over the set the run before laid.
+      {Place::BindArrays, "BindArrays", 4, 4, ""},
+      {Place::BindArrays, "BindArrays", 2, 4,
+       "LOOKUP: INTERP: argument 2 is bound to LOOKUP.XA(3), which is no longer part of the model: it left when "
+       "LOOKUP.VQ_TABLE_SET1 was {1, 2}; describe the call in CountOwnEquations, anew in every counting pass"},
+      {Place::BindArrays, "BindArrays", 6, 4, ""},
+      {Place::AssignIndexSets, "AssignIndexSets", 4, 4, ""},
+      {Place::AssignIndexSets, "AssignIndexSets", 2, 2, ""},
+      {Place::AssignIndexSets, "AssignIndexSets", 6, 6, ""},
+      {Place::AssignDefaults, "AssignDefaults", 4, 4, ""},
+      {Place::AssignDefaults, "AssignDefaults", 2, 2, ""},
+      {Place::AssignDefaults, "AssignDefaults", 6, 6, ""},
+      {Place::CountOwnEquations, "CountOwnEquations", 4, 4, ""},
+      {Place::CountOwnEquations, "CountOwnEquations", 2, 2, ""},
+      {Place::CountOwnEquations, "CountOwnEquations", 6, 6, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(std::string("described in ") + c.where + ", N = 4, 4, " + std::to_string(c.points));
     const long long live = vq_rt::GetHeapStats().liveBlocks;
     {
-      Owned<VQ_LOOKUP> lookup(NewLookup({.throughReference = c.throughReference, .describedOnce = true}));
-      if (c.throughReference) LinkFreshSource(*lookup);
-      vq_rt::Driver(*lookup).Run();
-      if (c.relink) LinkFreshSource(*lookup);
+      Owned<VQ_LOOKUP> lookup(NewLookup({.describeIn = c.place}));
+      for (const int points : {4, 4}) {
+        vq_rt::SetUserValueAtPath(*lookup, "N", std::to_string(points));
+        ASSERT_NO_THROW(vq_rt::Driver(*lookup).Run());
+      }
       vq_rt::SetUserValueAtPath(*lookup, "N", std::to_string(c.points));
       std::string error;
       try {
         vq_rt::Driver driver(*lookup);
         driver.Run();
         SetValues(*lookup, c.points);
-        EXPECT_EQ(Outcome(*lookup, driver), FreshOutcome(c.points, c.throughReference));
+        EXPECT_EQ(Outcome(*lookup, driver), FreshOutcome(c.described, false));
       } catch (const VQ_Error& e) {
         error = e.what();
       }
@@ -971,6 +1058,78 @@ TEST_F(InterpTest, ACallDescribedOnceIsRefusedOnceItsElementsLeaveTheRun) {
     }
     EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks left";
   }
+}
+
+// A description the model does not renew binds what the model held when it
+// was made: once an element it binds has left its array, or lies in a model
+// the run no longer drives, the counting pass refuses it by name, and tells
+// when the element left, whatever the set holds by then. Just inside,
+// nothing changed, the run goes on; the elements held meanwhile are given
+// back with the model.
+TEST_F(InterpTest, ACallDescribedOnceIsRefusedOnceItsElementsLeaveTheRun) {
+  struct Case {
+    const char* what;
+    bool throughReference;
+    std::vector<int> points;  // of the runs after the first, of 4
+    bool relink;
+    const char* refusal;  // of the last run; "" where it goes on
+  } cases[] = {
+      {"nothing changed", false, {4}, false, ""},
+      {"nothing changed, X through S", true, {4}, false, ""},
+      {"N lowered", false, {2}, false,
+       "LOOKUP: INTERP: argument 2 is bound to LOOKUP.XA(3), which is no longer part of the model: it left when "
+       "LOOKUP.VQ_TABLE_SET1 was {1, 2}; describe the call in CountOwnEquations, anew in every counting pass"},
+      {"N lowered by one", false, {3}, false,
+       "LOOKUP: INTERP: argument 2 is bound to LOOKUP.XA(4), which is no longer part of the model: it left when "
+       "LOOKUP.VQ_TABLE_SET1 was {1..3}; describe the call in CountOwnEquations, anew in every counting pass"},
+      // The set holds 3 and 4 again: the elements the call binds are not those.
+      {"N lowered, then set back", false, {2, 4}, false,
+       "LOOKUP: INTERP: argument 2 is bound to LOOKUP.XA(3), which is no longer part of the model: it left when "
+       "LOOKUP.VQ_TABLE_SET1 was {1, 2}; describe the call in CountOwnEquations, anew in every counting pass"},
+      {"S relinked", true, {4}, true,
+       "LOOKUP: INTERP: argument 1 is bound to SOURCE.X, which lies in an instance the run no longer drives; "
+       "describe the call in CountOwnEquations, anew in every counting pass"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const long long live = vq_rt::GetHeapStats().liveBlocks;
+    {
+      Owned<VQ_LOOKUP> lookup(NewLookup({.throughReference = c.throughReference, .describedOnce = true}));
+      if (c.throughReference) LinkFreshSource(lookup->S);
+      vq_rt::Driver(*lookup).Run();
+      if (c.relink) LinkFreshSource(lookup->S);
+      std::string error;
+      for (const int points : c.points) {
+        vq_rt::SetUserValueAtPath(*lookup, "N", std::to_string(points));
+        error.clear();
+        try {
+          vq_rt::Driver driver(*lookup);
+          driver.Run();
+          SetValues(*lookup, points);
+          EXPECT_EQ(Outcome(*lookup, driver), FreshOutcome(points, c.throughReference));
+        } catch (const VQ_Error& e) {
+          error = e.what();
+        }
+      }
+      EXPECT_EQ(error, c.refusal);
+    }
+    EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks left";
+  }
+
+  // S relinked while the run still drives the first SOURCE, through T: the
+  // call reads the X it bound.
+  Owned<VQ_LOOKUP> lookup(NewLookup({.throughReference = true, .describedOnce = true}));
+  LinkFreshSource(lookup->S);
+  VQ_SOURCE& first = *lookup->S;
+  lookup->T.Link(&first);
+  vq_rt::Driver(*lookup).Run();
+  LinkFreshSource(lookup->S);
+  vq_rt::Driver driver(*lookup);
+  ASSERT_NO_THROW(driver.Run());
+  SetValues(*lookup, 4);
+  const vq_rt::ContainerState& state = lookup->State();
+  ASSERT_EQ(state.emitted.size(), 1u);
+  EXPECT_EQ(vq_rt::Evaluate(state, state.emitted[0]).references.at(1), &first.X);
 }
 
 // A description cut short by an exception, at any of its calls, in either
@@ -1046,4 +1205,84 @@ TEST_F(InterpTest, AScalarWhereAnArrayBelongsIsNamedAsSuch) {
   EXPECT_STREQ(caller.proc.ErrorText(),
                "INTERP: argument 2 is an array, not the scalar CALLER.Y: an array is given by Argument(), then "
                "SetDimensionSize and Element");
+}
+
+namespace {
+
+// Y = X of the SOURCE its reference S links, in an equation of its own. Its
+// counting hook may first link S to a SOURCE of its own making, or to the
+// one its reference T links.
+class VQ_READER : public VQ_GeneratedLevel<VQ_READER, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model READER\tV8.4"; }
+  enum class Relink { None, Fresh, ToT };
+  explicit VQ_READER(bool construct = true) {
+    if (!construct) return;
+    VQ_GENERICMODEL::Construct();
+    Register(Y, "Y");
+    Register(S, "S");
+    Register(T, "T");
+  }
+  int CountOwnEquations(int& count) {
+    if (relink == Relink::Fresh) LinkFreshSource(S);
+    if (relink == Relink::ToT) S.Link(T.LinkedIfAny());
+    SetGroupLimits(m_GroupBase + 1);
+    ++count;
+    AddNonZero(Y);
+    AddNonZero((*S).X);
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    VQ_ModelExtensions& stream = *this;
+    AddEquation("E", counter, m_GroupBase + 1);
+    stream.AddOp(EOp_Subtract, counter - 1);
+    stream.AddTerm(Y, p, q, counter - 1);
+    stream.AddTerm((*S).X, p, q, counter - 1);
+  }
+  VQ_REALVARIABLE Y;
+  VQ_External<VQ_SOURCE> S, T;
+  Relink relink = Relink::None;
+};
+
+}  // namespace
+
+// A counting hook that links a reference to an instance the run did not
+// list, then reads a variable of it, in an equation or in a call, is refused
+// in one line: the run gave that instance no SetDims, assignments or count.
+// Just inside, a hook that links the reference to an instance the run
+// drives, or none that links one at all.
+TEST_F(InterpTest, AVariableOfAnInstanceLinkedWhileCountingIsRefused) {
+  using Relink = VQ_READER::Relink;
+  struct Case {
+    const char* what;
+    Relink relink;
+    const char* refusal;  // "" where the run goes on
+  } cases[] = {
+      {"an equation, S linked before the run", Relink::None, ""},
+      {"an equation, S linked to the instance T links", Relink::ToT, ""},
+      {"an equation, S linked to a fresh instance", Relink::Fresh,
+       "READER: equation E (number 1 of the emission pass) reads S.X, which lies in an instance the run does "
+       "not drive: it had no SetDims, assignments or count in this run (a reference linked to it while the models "
+       "are counted comes too late)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const long long live = vq_rt::GetHeapStats().liveBlocks;
+    {
+      Owned<VQ_READER> reader(vq_rt::New<VQ_READER>(true));
+      LinkFreshSource(reader->S);
+      LinkFreshSource(reader->T);
+      reader->relink = c.relink;
+      EXPECT_EQ(Refusal(*reader), c.refusal);
+    }
+    EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks left";
+  }
+
+  // The call, described after the hook links S afresh.
+  Owned<VQ_LOOKUP> lookup(NewLookup({.throughReference = true, .relinkWhileCounting = true}));
+  LinkFreshSource(lookup->S);
+  EXPECT_EQ(Refusal(*lookup),
+            "LOOKUP: INTERP: argument 1 is bound to S.X, which lies in an instance the run does not drive: it "
+            "had no SetDims, assignments or count in this run (a reference linked to it while the models are counted "
+            "comes too late)");
 }

@@ -74,16 +74,16 @@ const PublishedCase kPublishedCases[] = {
     {"ByNameElementOwnerReleased", Holder::ByName, true, Event::OwnerReleased,
      "GENERICMODEL.GREF refers to OWNER.E(3).S, which is no longer part of the model: its array is gone"},
     {"ByNameElementLeaves", Holder::ByName, true, Event::ElementLeaves,
-     "GENERICMODEL.GREF refers to OWNER.E(3).S, which is no longer part of the model: it lies outside "
-     "OWNER.NUMBERS = {1}"},
+     "GENERICMODEL.GREF refers to OWNER.E(3).S, which is no longer part of the model: it left when "
+     "OWNER.NUMBERS was {1}"},
     {"GivenTopLevelLetGo", Holder::GivenAtConstruction, false, Event::HolderLetsGo, ""},
     {"GivenTopLevelOwnerReleased", Holder::GivenAtConstruction, false, Event::OwnerReleased, ""},
     {"GivenElementLetGo", Holder::GivenAtConstruction, true, Event::HolderLetsGo, ""},
     {"GivenElementOwnerReleased", Holder::GivenAtConstruction, true, Event::OwnerReleased,
      "GENERICMODEL.GREF refers to OWNER.E(3).S, which is no longer part of the model: its array is gone"},
     {"GivenElementLeaves", Holder::GivenAtConstruction, true, Event::ElementLeaves,
-     "GENERICMODEL.GREF refers to OWNER.E(3).S, which is no longer part of the model: it lies outside "
-     "OWNER.NUMBERS = {1}"},
+     "GENERICMODEL.GREF refers to OWNER.E(3).S, which is no longer part of the model: it left when "
+     "OWNER.NUMBERS was {1}"},
 };
 
 void PrintTo(const PublishedCase& c, std::ostream* out) { *out << c.name; }
