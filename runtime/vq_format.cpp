@@ -1,8 +1,12 @@
 #include "vq_format.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 #include "vq_error.h"
 
@@ -72,5 +76,11 @@ std::string FormatValue(const XUValue& value) { return Format(value, AsIs, std::
 std::string QuotedValue(const XUValue& value) { return Format(value, EscapedWhole, std::string::npos); }
 
 std::string UserValue(const XUValue& value) { return Format(value, Escaped, kUserTextLimit); }
+
+std::string ClassName(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? name.get() : type.name();
+}
 
 }  // namespace vq_rt

@@ -2,6 +2,7 @@
 // Text of values, for messages and the host's output.
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "vq_value.h"
 
@@ -22,5 +23,8 @@ KYV_API std::string QuotedValue(const XUValue& value);
 // A value a user gave, as a message quotes it: its strings escaped and cut
 // as UserText does, a long set cut after its first elements.
 KYV_API std::string UserValue(const XUValue& value);
+
+// A class as the source names it: "VQ_ANGLEPARAMETER".
+KYV_API std::string ClassName(const std::type_info& type);
 
 }  // namespace vq_rt
