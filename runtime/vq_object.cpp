@@ -221,12 +221,12 @@ bool ReachableName(std::string_view name) {
 // Never destroyed: objects may outlive the runtime's static data at exit.
 struct VQ_Containable::RareTable {
   std::mutex lock;
-  std::unordered_map<std::uintptr_t, std::unique_ptr<Rare>> entries;  // by Hidden::Key
+  std::unordered_map<std::uintptr_t, std::unique_ptr<Rare>> entries;  // by the address hidden
   static RareTable& Get() {
     static RareTable* table = new RareTable;
     return *table;
   }
-  static std::uintptr_t Key(const VQ_Containable* object) { return Hidden<const VQ_Containable>::Key(object); }
+  static std::uintptr_t Key(const VQ_Containable* object) { return Hidden<const VQ_Containable>::Hide(object); }
   static void Drop(const VQ_Containable* object) {
     std::unique_ptr<Rare> gone;
     RareTable& table = Get();

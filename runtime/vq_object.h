@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vq_api.h"
+#include "vq_memory.h"
 #include "vq_value.h"
 
 class VQ_Container;
@@ -204,22 +205,12 @@ class KYV_API VQ_Containable : public VQ_Update {
   void RegisterIn(VQ_Container* owner, const char* name, const char* description, int direction, bool flag,
                   VQ_RegistrationForm form);
 
-  // An object's address as no word of memory holds it otherwise: the table
-  // below keeps every object it knows, so a leak checker that took its
-  // words for pointers would find no object of the runtime's leaked.
   template <class T>
-  class Hidden {
-   public:
-    Hidden(T* object = nullptr) : m_Bits(~reinterpret_cast<std::uintptr_t>(object)) {}
-    operator T*() const { return reinterpret_cast<T*>(~m_Bits); }
-    static std::uintptr_t Key(T* object) { return ~reinterpret_cast<std::uintptr_t>(object); }
-
-   private:
-    std::uintptr_t m_Bits;
-  };
-  // Apart from the object, in a table keyed by its address (hidden): few
-  // objects have these, and elements only where a holder besides the array
-  // has one.
+  using Hidden = vq_rt::HiddenAddress<T>;
+  // Apart from the object, in a table keyed by its address: few objects
+  // have these, and elements only where a holder besides the array has one.
+  // The table and the fields hide the addresses they keep (Hidden), so that
+  // a leaked object stays a leak in a leak checker's eyes.
   struct Rare {
     // A free object's name (see NameAfter), and where the names from it were
     // last found to end: a walk up the names leaps there while no step it

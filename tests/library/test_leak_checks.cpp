@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/link_chain.h"
+#include "vq_driver.h"
 
 namespace {
 
@@ -62,6 +63,15 @@ TEST(LeakChecks, AnInstanceNothingHoldsIsReportedWhateverTheRuntimeKnowsOfIt) {
        [] {
          const std::vector<VQ_LINK*> links = NewLinks(2);
          links[0]->NEXT.Link(links[1]);
+         Leak(links[0]);
+       },
+       [] { Leaked(0)->Release(); }},
+      // Its variables have columns of the equation pattern.
+      {"the same chain driven",
+       [] {
+         const std::vector<VQ_LINK*> links = NewLinks(2);
+         links[0]->NEXT.Link(links[1]);
+         vq_rt::Driver(*links[0]).Run();
          Leak(links[0]);
        },
        [] { Leaked(0)->Release(); }},
