@@ -63,6 +63,19 @@ inline constexpr bool kIsGeneratedLevel = requires { typename T::VQ_GeneratedLev
   X(emitOwnEquations, EmitOwnEquations)              \
   X(emitOwnEquation, EmitOwnEquations)
 
+// Each near miss as a member of its own. A class derived from a type and
+// from this finds such a name twice where the type declares it too, in
+// whatever form: a function, an overload set, a member template, a data
+// member or a type. Its address alone would miss the overloads and the
+// templates.
+struct BrantelHookNearMisses {
+#define BRANTEL_NEAR_MISS_MEMBER(MISS, HOOK) int MISS;
+  BRANTEL_HOOK_NEAR_MISSES(BRANTEL_NEAR_MISS_MEMBER)
+#undef BRANTEL_NEAR_MISS_MEMBER
+};
+template <class T>
+struct BrantelNearMissProbe : T, BrantelHookNearMisses {};
+
 template <class Self, class Base>
 class VQ_GeneratedLevel : public Base {
  public:
@@ -188,11 +201,22 @@ class VQ_GeneratedLevel : public Base {
 
  protected:
   // Self is complete where this is instantiated, so its members are known.
+  // A final type cannot be derived from: only a near miss it can take the
+  // address of is found there.
   VQ_GeneratedLevel() : VQ_GeneratedLevel(std::bool_constant<kIsGeneratedLevel<Base>>{}) {
+#define BRANTEL_NEAR_MISS_MESSAGE(MISS, HOOK) #MISS " is no hook, and the level would never call it: the hook is " #HOOK
+    if constexpr (std::is_final_v<Self>) {
 #define BRANTEL_REFUSE_NEAR_MISS(MISS, HOOK) \
-  static_assert(!requires { &Self::MISS; }, #MISS " is no hook, and the level would never call it: the hook is " #HOOK);
-    BRANTEL_HOOK_NEAR_MISSES(BRANTEL_REFUSE_NEAR_MISS)
+  static_assert(!requires { &Self::MISS; }, BRANTEL_NEAR_MISS_MESSAGE(MISS, HOOK));
+      BRANTEL_HOOK_NEAR_MISSES(BRANTEL_REFUSE_NEAR_MISS)
 #undef BRANTEL_REFUSE_NEAR_MISS
+    } else {
+#define BRANTEL_REFUSE_NEAR_MISS(MISS, HOOK) \
+  static_assert(requires { &BrantelNearMissProbe<Self>::MISS; }, BRANTEL_NEAR_MISS_MESSAGE(MISS, HOOK));
+      BRANTEL_HOOK_NEAR_MISSES(BRANTEL_REFUSE_NEAR_MISS)
+#undef BRANTEL_REFUSE_NEAR_MISS
+    }
+#undef BRANTEL_NEAR_MISS_MESSAGE
   }
 
   // The parts of operator=: the base first, the bookkeeping last, the

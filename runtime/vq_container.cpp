@@ -40,6 +40,7 @@ bool KnownOperator(int code) { return vq_rt::stream_numbers::IsUsual(code); }
   vq_rt::RecordCall(vq_rt::EventKind::SetGroupLimits, &model).Numbers(group);
 }
 [[gnu::cold, gnu::noinline]] void RecordNonZero(VQ_ModelType& model, VQ_VarParam& reference) {
+  if (vq_rt::RegisteredVariables::Take(model, reference)) return;
   vq_rt::RecordCall(vq_rt::EventKind::AddNonZero, &model).Object(&reference).Name(reference.DisplayName());
 }
 [[gnu::cold, gnu::noinline]] void RecordEquation(VQ_ModelType& model, const char* name, int counter, int group) {
@@ -556,3 +557,27 @@ VQ_StructureTypeEx::VQ_StructureTypeEx() = default;
 VQ_StructureTypeEx::VQ_StructureTypeEx(const VQ_StructureTypeEx& other) = default;
 VQ_StructureTypeEx& VQ_StructureTypeEx::operator=(const VQ_StructureTypeEx& other) = default;
 VQ_StructureTypeEx::~VQ_StructureTypeEx() = default;
+
+vq_rt::RegisteredVariables* vq_rt::RegisteredVariables::s_Active = nullptr;
+
+// The calls reach RecordNonZero while AddNonZero alone is recorded.
+vq_rt::RegisteredVariables::RegisteredVariables(const VQ_ModelType& model, size_t equation,
+                                                std::vector<const VQ_VarParam*>& out)
+    : m_Model(model), m_Equation(equation), m_Out(out), m_Recording(Recorder::Selected()) {
+  s_Active = this;
+  Recorder::Enable(true);
+  Recorder::KeepOnly({EventKind::AddNonZero});
+}
+
+vq_rt::RegisteredVariables::~RegisteredVariables() {
+  s_Active = nullptr;
+  Recorder::Select(m_Recording);
+}
+
+bool vq_rt::RegisteredVariables::Take(VQ_ModelType& model, const VQ_VarParam& reference) {
+  if (s_Active == nullptr) return false;
+  // Each SetGroupLimits counts one equation more.
+  if (&model == &s_Active->m_Model && model.State().counted.size() == s_Active->m_Equation + 1)
+    s_Active->m_Out.push_back(&reference);
+  return true;
+}

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "vq_error.h"
 #include "vq_format.h"
@@ -279,8 +282,11 @@ void Driver::RefuseUndrivenReferences(VQ_ModelType& model) const {
 
 namespace {
 // A pass keeps nothing of each equation it counts, so the model counts once
-// more, keeping them; unrecorded, and the group numbers as they were.
-void CountAgainKeepingEquations(VQ_ModelType& model) {
+// more, keeping them; unrecorded, and the group numbers as they were. With
+// `registered`, the variables it registers for its equation-th equation go
+// there.
+void CountAgainKeepingEquations(VQ_ModelType& model, std::vector<const VQ_VarParam*>* registered = nullptr,
+                                size_t equation = 0) {
   struct Restore {
     int lastGroup = VQ_ModelType::m_stLastGroup;
     bool recording = Recorder::Enabled();
@@ -294,6 +300,8 @@ void CountAgainKeepingEquations(VQ_ModelType& model) {
   VQ_ModelType::m_stLastGroup = model.State().lastGroupBeforeCount;
   KeepCountedEquations keep;
   VQ_StrictLookups strict;
+  std::optional<RegisteredVariables> gathered;
+  if (registered != nullptr) gathered.emplace(model, equation, *registered);
   if (Hook(model, "SetUpEquations", [&] { return model.SetUpEquations(); }) < 0 || !model.State().counted.HasRecords())
     Raise("%s: the emission pass referred to other variables than the counting pass registered",
           model.DisplayName().c_str());
@@ -353,9 +361,28 @@ void CountAgainKeepingEquations(VQ_ModelType& model) {
     Raise("%s: equation %s (number %zu of the emission pass) refers to %zu variables where the counting pass "
           "registered %zu for it",
           model.DisplayName().c_str(), state.EquationName(equation), k + 1, references, registered);
+  // The first reference that differs, against the variables the counting
+  // pass registers for the equation once more.
+  std::vector<const VQ_VarParam*> registeredVariables;
+  CountAgainKeepingEquations(model, &registeredVariables, k);
+  std::string differs;
+  size_t place = 0;
+  StreamToken token;
+  for (Stream::Reader read(state.stream, equation.firstToken, equation.firstToken + state.StreamLength(equation));
+       differs.empty() && read.Next(token);) {
+    if (token.kind() != StreamToken::Kind::Reference) continue;
+    if (place < registeredVariables.size() && token.reference() != registeredVariables[place]) {
+      const auto name = [](const VQ_VarParam* variable) {
+        return variable != nullptr ? variable->DisplayName() : std::string("a variable that is gone");
+      };
+      differs = ": reference " + std::to_string(place + 1) + " of the equation is " + name(token.reference()) +
+                " where the counting pass registered " + name(registeredVariables[place]);
+    }
+    ++place;
+  }
   Raise("%s: equation %s (number %zu of the emission pass) refers to other variables, or to them in another "
-        "order, than the counting pass registered for it",
-        model.DisplayName().c_str(), state.EquationName(equation), k + 1);
+        "order, than the counting pass registered for it%s",
+        model.DisplayName().c_str(), state.EquationName(equation), k + 1, differs.c_str());
 }
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "vq_chunks.h"
 #include "vq_container.h"
 #include "vq_memory.h"
+#include "vq_recorder.h"
 #include "vq_stream.h"
 
 namespace vq_rt {
@@ -223,6 +224,27 @@ class KYV_API KeepCountedEquations {
 
  private:
   static int s_Depth;
+};
+
+// While one lives, the counting pass of `model` hands the variables it
+// registers for its equation-th equation (from 0) to `out`, in their order,
+// and no AddNonZero is recorded: the pass counted once more, to tell where
+// an emission pass parts from it. One at a time.
+class KYV_API RegisteredVariables {
+ public:
+  RegisteredVariables(const VQ_ModelType& model, size_t equation, std::vector<const VQ_VarParam*>& out);
+  ~RegisteredVariables();
+  RegisteredVariables(const RegisteredVariables&) = delete;
+  RegisteredVariables& operator=(const RegisteredVariables&) = delete;
+  // AddNonZero of `reference` in `model`, while one lives; false otherwise.
+  static bool Take(VQ_ModelType& model, const VQ_VarParam& reference);
+
+ private:
+  const VQ_ModelType& m_Model;
+  size_t m_Equation;
+  std::vector<const VQ_VarParam*>& m_Out;
+  Recorder::Selection m_Recording;
+  static RegisteredVariables* s_Active;
 };
 
 // The emission pass's equations: besides their runs, the name of each in

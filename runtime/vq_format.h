@@ -2,6 +2,7 @@
 // Text of values, for messages and the host's output.
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "vq_value.h"
 
@@ -25,5 +26,8 @@ KYV_API std::string UserValue(const XUValue& value);
 
 // A count with its noun, singular for 1 alone: "1 element", "0 elements".
 KYV_API std::string Counted(long long count, std::string_view noun);
+
+// A class as the source names it: "VQ_ANGLEPARAMETER".
+KYV_API std::string ClassName(const std::type_info& type);
 
 }  // namespace vq_rt

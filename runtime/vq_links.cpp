@@ -1,25 +1,17 @@
 #include "vq_links.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "vq_error.h"
+#include "vq_format.h"
 #include "vq_matrix.h"
 #include "vq_memory.h"
 
 namespace {
 
-// A class as the source names it: "VQ_ANGLEPARAMETER".
-std::string ClassName(const std::type_info& type) {
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-  return status == 0 && name ? name.get() : type.name();
-}
+using vq_rt::ClassName;
 
 // The type a reference or member stands for: its class where known,
 // otherwise the type name of its signature.
@@ -126,10 +118,17 @@ void VQ_ExternalBase::Link(VQ_Containable* instance) {
     if (!Accepts(*instance)) RefuseLink(*this, ReferencedName(ReferencedClass(), ExternalTypeName()), *instance);
     owner = &vq_rt::OwnerOf(*instance);
     holds = !vq_rt::LiesIn(*this, owner);
-    if (holds) owner->AddRef();
+    // A reference names what it holds; a member has its owner's name. Named
+    // before it is held: where either is refused, both are as they were.
+    const bool names = holds && owner == instance && instance->NamedAfter() == nullptr;
+    if (names) instance->NameAfter(this);
+    try {
+      if (holds) owner->AddRef();
+    } catch (...) {
+      if (names) instance->NameAfter(nullptr);
+      throw;
+    }
   }
-  // A reference names what it holds; a member has its owner's name.
-  if (holds && owner == instance && instance->NamedAfter() == nullptr) instance->NameAfter(this);
   VQ_Containable* const old = m_Linked;
   VQ_Containable* const oldOwner = m_Owner;
   const bool held = m_HoldsOwner;

@@ -127,7 +127,9 @@ constexpr int kPageColumns = 1 << kPageBits;
 constexpr int kPages = kFirstPooledColumn >> kPageBits;
 static_assert(kFirstPooledColumn % kPageColumns == 0, "the pages end where the slabs' columns start");
 std::mutex g_columnLock;
-const void** g_pages[kPages];  // the objects NewColumn was given, by page
+// An object a column stands for, its address hidden from a leak checker.
+using HiddenObject = vq_rt::HiddenAddress<const void>;
+HiddenObject* g_pages[kPages];  // the objects NewColumn was given, by page
 int g_nextPage = kPages - 1;
 int g_singlesPage = -1;
 int g_singlesUsed = kPageColumns;
@@ -629,9 +631,9 @@ namespace {
 // may outlive the runtime's static data at exit. Only NewColumn makes it, so
 // that taking a column back (in a destructor, perhaps while memory is
 // exhausted) allocates nothing.
-std::unordered_map<const void*, int>* g_singleColumns = nullptr;
-std::unordered_map<const void*, int>& SingleColumns() {
-  if (g_singleColumns == nullptr) g_singleColumns = new std::unordered_map<const void*, int>;
+std::unordered_map<std::uintptr_t, int>* g_singleColumns = nullptr;  // by the address hidden
+std::unordered_map<std::uintptr_t, int>& SingleColumns() {
+  if (g_singleColumns == nullptr) g_singleColumns = new std::unordered_map<std::uintptr_t, int>;
   return *g_singleColumns;
 }
 }  // namespace
@@ -640,13 +642,13 @@ int NewColumn(const void* object) {
   std::lock_guard<std::mutex> lock(g_columnLock);
   if (g_singlesUsed == kPageColumns) {
     if (g_nextPage < 0) Raise("the equation pattern has no column left for another variable");
-    auto* objects = new const void*[kPageColumns]();
+    auto* objects = new HiddenObject[kPageColumns]();
     g_pages[g_nextPage] = objects;
     g_singlesPage = g_nextPage--;
     g_singlesUsed = 0;
   }
   const int column = (g_singlesPage << kPageBits) + g_singlesUsed;
-  SingleColumns()[object] = column;  // first: should it fail, the column stays free
+  SingleColumns()[HiddenObject::Hide(object)] = column;  // first: should it fail, the column stays free
   g_pages[g_singlesPage][g_singlesUsed++] = object;
   return column;
 }
@@ -655,7 +657,7 @@ void ForgetColumn(const void* object) {
   std::lock_guard<std::mutex> lock(g_columnLock);
   if (g_singleColumns == nullptr) return;
   auto& columns = *g_singleColumns;
-  const auto found = columns.find(object);
+  const auto found = columns.find(HiddenObject::Hide(object));
   if (found == columns.end()) return;
   g_pages[found->second >> kPageBits][found->second & (kPageColumns - 1)] = nullptr;
   columns.erase(found);
@@ -666,7 +668,7 @@ int SingleColumn(const void* object) {
   std::lock_guard<std::mutex> lock(g_columnLock);
   if (g_singleColumns == nullptr) return -1;
   const auto& columns = *g_singleColumns;
-  const auto found = columns.find(object);
+  const auto found = columns.find(HiddenObject::Hide(object));
   return found == columns.end() ? -1 : found->second;
 }
 
@@ -700,8 +702,8 @@ void* ObjectAtColumn(int column, std::uint64_t sealedAt) {
     }
     return g_slabArena.base + offset;
   }
-  const void** objects = g_pages[column >> kPageBits];
-  return objects != nullptr ? const_cast<void*>(objects[column & (kPageColumns - 1)]) : nullptr;
+  const HiddenObject* objects = g_pages[column >> kPageBits];
+  return objects != nullptr ? const_cast<void*>(static_cast<const void*>(objects[column & (kPageColumns - 1)])) : nullptr;
 }
 
 }  // namespace vq_rt

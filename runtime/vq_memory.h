@@ -12,6 +12,26 @@ KYV_API void* MyAllocate(std::size_t bytes);
 KYV_API void MyFree(void* block);
 
 namespace vq_rt {
+// An object's address as no word of memory holds it otherwise. A table of
+// the runtime's that kept an object's address would keep the object
+// reachable in the eyes of a leak checker, which takes every word that
+// points into a block for a pointer: a leaked object would go unreported.
+// With its top bits flipped, the word points nowhere; null stays 0.
+template <class T>
+class HiddenAddress {
+ public:
+  HiddenAddress(T* object = nullptr) : m_Bits(Hide(object)) {}
+  operator T*() const { return reinterpret_cast<T*>(m_Bits == 0 ? 0 : m_Bits ^ kFlipped); }
+  static std::uintptr_t Hide(const volatile void* object) {
+    const auto bits = reinterpret_cast<std::uintptr_t>(object);
+    return bits == 0 ? 0 : bits ^ kFlipped;
+  }
+
+ private:
+  static constexpr std::uintptr_t kFlipped = ~(~std::uintptr_t{0} >> 16);
+  std::uintptr_t m_Bits;
+};
+
 // A block for a runtime object, whose alignment is at most 8: sizes in
 // steps of 8, not the 16 of MyAllocate. Freed with MyFree.
 KYV_API void* AllocateObject(std::size_t bytes);

@@ -221,16 +221,17 @@ bool ReachableName(std::string_view name) {
 // Never destroyed: objects may outlive the runtime's static data at exit.
 struct VQ_Containable::RareTable {
   std::mutex lock;
-  std::unordered_map<const VQ_Containable*, std::unique_ptr<Rare>> entries;
+  std::unordered_map<std::uintptr_t, std::unique_ptr<Rare>> entries;  // by the address hidden
   static RareTable& Get() {
     static RareTable* table = new RareTable;
     return *table;
   }
+  static std::uintptr_t Key(const VQ_Containable* object) { return Hidden<const VQ_Containable>::Hide(object); }
   static void Drop(const VQ_Containable* object) {
     std::unique_ptr<Rare> gone;
     RareTable& table = Get();
     std::lock_guard<std::mutex> hold(table.lock);
-    auto found = table.entries.find(object);
+    auto found = table.entries.find(Key(object));
     if (found == table.entries.end()) return;
     gone = std::move(found->second);
     table.entries.erase(found);
@@ -263,8 +264,8 @@ void VQ_Containable::RegisterIn(VQ_Container* owner, const char* name, const cha
                  "and neither begins nor ends with a blank",
                  owner->DisplayName().c_str(), vq_rt::UserText(name).c_str());
   if (GetRole() == Role::Property)
-    vq_rt::Raise("%s: \"%s\" is already registered as %s", owner->DisplayName().c_str(), name,
-                 DisplayName().c_str());
+    vq_rt::Raise("%s: the member %s is registered again as \"%s\"", owner->DisplayName().c_str(),
+                 DisplayName().c_str(), vq_rt::UserText(name).c_str());
   if (owner->FindProperty(name) != nullptr)
     vq_rt::Raise("%s: a property named \"%s\" is already registered", owner->DisplayName().c_str(), name);
   m_Name.Assign(name);
@@ -394,15 +395,25 @@ bool NamesGoRound(const VQ_Containable* start, const VQ_Containable* stop) {
   return false;
 }
 
-// Counts the changes that may take a step out of the names: a name taken
-// back or replaced, an owner left or changed. A free object that takes its
-// first name, or its first owner, only adds a step above where its names
-// ended, so every end found before still lies above what it was found for.
+// Counts the changes that take a step some leap passes over out of the
+// names: a name taken back or replaced, an owner left or changed, of an
+// object marked as leaped over (kLeapedOverBit). A change elsewhere leaves
+// every leap as it was. A free object that takes its first name, or its
+// first owner, only adds a step above where its names ended, so every end
+// found before still lies above what it was found for.
 std::atomic<std::uint64_t> g_NamesChanged{1};
-[[gnu::cold, gnu::noinline]] void NamesChanged() { g_NamesChanged.fetch_add(1, std::memory_order_relaxed); }
+void NamesChanged() { g_NamesChanged.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace
 
-const VQ_Containable* VQ_Containable::NamesEnd(const VQ_Containable* object) {
+void VQ_Containable::StepChanged() {
+  if (Bit(kLeapedOverBit)) NamesChanged();
+  // Its own leap went up the step it had; kept while it has an owner, the
+  // leap would be taken again once it has none.
+  if (Bit(kNamedBit))
+    if (Rare* rare = LookUpRare(); rare != nullptr && rare->naming != nullptr) rare->naming->generation = 0;
+}
+
+const VQ_Containable* VQ_Containable::NamesEnd(const VQ_Containable* object, bool leapFromHere) {
   const std::uint64_t now = g_NamesChanged.load(std::memory_order_relaxed);
   // One step up: the owner, else the reference a free object is named
   // after, or the end a walk found from it since the last change.
@@ -421,12 +432,18 @@ const VQ_Containable* VQ_Containable::NamesEnd(const VQ_Containable* object) {
   for (const VQ_Containable* next; (next = up(end, naming)) != nullptr; end = next)
     if (watch.Closes(next)) return nullptr;
   // Each free object on the way leaps there from now on: a chain named from
-  // its first link is walked once, not once for each link.
+  // its first link is walked once, not once for each link. Each step a leap
+  // kept below passes over is marked, so that its change, and only such a
+  // change, makes the leaps stale; what a leap skips was marked when it was
+  // kept.
+  bool leapedOver = leapFromHere;
   for (const VQ_Containable* at = object; at != end;) {
     const VQ_Containable* next = up(at, naming);
+    if (leapedOver && !at->Bit(kLeapedOverBit)) const_cast<VQ_Containable*>(at)->SetBit(kLeapedOverBit, true);
     if (naming != nullptr) {
       naming->end = end;
       naming->generation = now;
+      leapedOver = true;
     }
     at = next;
   }
@@ -435,23 +452,32 @@ const VQ_Containable* VQ_Containable::NamesEnd(const VQ_Containable* object) {
 
 // A reference below this instance cannot name it: the names would go round.
 void VQ_Containable::NameAfter(const VQ_Containable* reference) {
-  const VQ_Containable* end = nullptr;
-  if (reference != nullptr) {
-    // The names from the reference can reach this instance only where they
-    // end where its own do; only then are they walked step by step.
-    end = NamesEnd(reference);
-    if ((end == nullptr || end == NamesEnd(this)) && NamesGoRound(reference, this)) return;
-  }
   if (reference == nullptr) {
     if (!Bit(kNamedBit)) return;
-    if (Rare* rare = LookUpRare()) rare->naming.reset();
+    Rare* rare = LookUpRare();
+    if (rare != nullptr) rare->naming.reset();
     SetBit(kNamedBit, false);
-    NamesChanged();
+    if (Bit(kLeapedOverBit)) NamesChanged();
+    // An entry made for the name alone goes with it.
+    if (rare != nullptr && rare->Empty()) {
+      RareTable::Drop(this);
+      SetBit(kRareBit, false);
+    }
     return;
   }
+  // The names from the reference can reach this instance only where they
+  // end where its own do; only then are they walked step by step. Without
+  // an owner, this instance leaps where the reference's names end.
+  const VQ_Containable* const end = NamesEnd(reference, Parent() == nullptr);
+  if ((end == nullptr || end == NamesEnd(this)) && NamesGoRound(reference, this)) return;
+  // What it takes is made before anything changes: where memory runs out,
+  // the instance is left as it was and no entry is left behind.
+  std::unique_ptr<Rare::Naming> made;
+  if (const Rare* rare = RareIfAny(); rare == nullptr || rare->naming == nullptr)
+    made = std::make_unique<Rare::Naming>();
   Rare* rare = &RareFields();
-  if (rare->naming == nullptr) rare->naming = std::make_unique<Rare::Naming>();
-  else if (rare->naming->after != reference) NamesChanged();
+  if (made != nullptr) rare->naming = std::move(made);
+  else if (rare->naming->after != reference && Bit(kLeapedOverBit)) NamesChanged();
   rare->naming->after = reference;
   SetBit(kNamedBit, true);
   // Without an owner its names now end where the reference's do, which
@@ -465,17 +491,23 @@ void VQ_Containable::NameAfter(const VQ_Containable* reference) {
 VQ_Containable::Rare* VQ_Containable::LookUpRare() const {
   RareTable& table = RareTable::Get();
   std::lock_guard<std::mutex> hold(table.lock);
-  auto found = table.entries.find(this);
+  auto found = table.entries.find(RareTable::Key(this));
   return found != table.entries.end() ? found->second.get() : nullptr;
 }
 
+// Where memory runs out, no entry is left behind.
 VQ_Containable::Rare& VQ_Containable::RareFields() {
   RareTable& table = RareTable::Get();
   std::lock_guard<std::mutex> hold(table.lock);
-  std::unique_ptr<Rare>& entry = table.entries[this];
-  if (entry == nullptr) entry = std::make_unique<Rare>();
+  const std::uintptr_t key = RareTable::Key(this);
+  auto found = table.entries.find(key);
+  if (found == table.entries.end() || found->second == nullptr) {
+    auto made = std::make_unique<Rare>();
+    if (found != table.entries.end()) found->second = std::move(made);
+    else found = table.entries.emplace(key, std::move(made)).first;
+  }
   SetBit(kRareBit, true);
-  return *entry;
+  return *found->second;
 }
 
 void VQ_Containable::AttachAsElement(VQ_Containable* array, const char* indexText) {
@@ -558,7 +590,7 @@ void VQ_Containable::SetParent(VQ_Containable* parent) {
   // The names that went up through the owner it leaves, or the reference it
   // is named after, go elsewhere now: one test of the word for both.
   if ((m_ParentAndFields & (kAddressMask | std::uint64_t{1} << kNamedBit)) != 0 && parent != Parent()) [[unlikely]]
-    NamesChanged();
+    StepChanged();
   m_ParentAndFields = (m_ParentAndFields & ~kAddressMask) | address;
 }
 
@@ -573,7 +605,7 @@ VQ_VarParamProp& VQ_VarParamProp::operator=(const VQ_VarParamProp& other) {
 
 VQ_VarParamProp::~VQ_VarParamProp() {
   if (Rare* rare = RareIfAny()) {
-    std::vector<VQ_VarParamProp*> dependents;
+    std::vector<Hidden<VQ_VarParamProp>> dependents;
     dependents.swap(rare->dependents);
     for (VQ_VarParamProp* dependent : dependents) dependent->DependencyGone(this);
   }
@@ -589,7 +621,7 @@ const char* VQ_VarParamProp::String() const { vq_rt::Raise("%s has no string val
 
 void VQ_VarParamProp::AddDependent(VQ_VarParamProp* dependent) {
   if (dependent == nullptr) return;
-  std::vector<VQ_VarParamProp*>& dependents = RareFields().dependents;
+  std::vector<Hidden<VQ_VarParamProp>>& dependents = RareFields().dependents;
   if (std::find(dependents.begin(), dependents.end(), dependent) == dependents.end()) dependents.push_back(dependent);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vq_api.h"
+#include "vq_memory.h"
 #include "vq_value.h"
 
 class VQ_Container;
@@ -163,7 +164,7 @@ class KYV_API VQ_Containable : public VQ_Update {
   const VQ_Containable* NamedAfter() const {
     if (!Bit(kNamedBit)) return nullptr;
     const Rare* rare = LookUpRare();
-    return rare != nullptr && rare->naming != nullptr ? rare->naming->after : nullptr;
+    return rare != nullptr && rare->naming != nullptr ? static_cast<const VQ_Containable*>(rare->naming->after) : nullptr;
   }
 
   // Runtime bookkeeping of elements and linked instances.
@@ -204,24 +205,32 @@ class KYV_API VQ_Containable : public VQ_Update {
   void RegisterIn(VQ_Container* owner, const char* name, const char* description, int direction, bool flag,
                   VQ_RegistrationForm form);
 
+  template <class T>
+  using Hidden = vq_rt::HiddenAddress<T>;
   // Apart from the object, in a table keyed by its address: few objects
   // have these, and elements only where a holder besides the array has one.
+  // The table and the fields hide the addresses they keep (Hidden), so that
+  // a leaked object stays a leak in a leak checker's eyes.
   struct Rare {
     // A free object's name (see NameAfter), and where the names from it were
-    // last found to end: a walk up the names leaps there while no name was
-    // taken back and no owner changed since (`generation`, see NamesEnd).
+    // last found to end: a walk up the names leaps there while no step it
+    // leaps over changed since (`generation`, see NamesEnd).
     struct Naming {
-      const VQ_Containable* after = nullptr;
-      const VQ_Containable* end = nullptr;
+      Hidden<const VQ_Containable> after;
+      Hidden<const VQ_Containable> end;
       std::uint64_t generation = 0;
     };
     std::unique_ptr<std::string> description;
     std::unique_ptr<Naming> naming;  // only while named: see kNamedBit
     int hostPortType = 0;
     int direction = 0;  // only ports have one
-    std::vector<VQ_VarParamProp*> dependents;  // of a property that holds a value
+    std::vector<Hidden<VQ_VarParamProp>> dependents;  // of a property that holds a value
     vq_rt::ParamAttributes* attributes = nullptr;  // a parameter's bounds and units, owned by it
     std::unique_ptr<std::pair<std::string, std::string>> left;  // see LeaveArray
+    bool Empty() const {
+      return description == nullptr && naming == nullptr && hostPortType == 0 && direction == 0 &&
+             dependents.empty() && attributes == nullptr && left == nullptr;
+    }
   };
   Rare& RareFields();
   Rare* RareIfAny() const { return Bit(kRareBit) ? LookUpRare() : nullptr; }
@@ -238,8 +247,12 @@ class KYV_API VQ_Containable : public VQ_Update {
   Rare* LookUpRare() const;
   struct RareTable;
   // Where the names from `object` end, up its owners and the references
-  // free objects are named after; null where they go round.
-  static const VQ_Containable* NamesEnd(const VQ_Containable* object);
+  // free objects are named after; null where they go round. With
+  // `leapFromHere`, a leap from `object` to there is about to be kept.
+  static const VQ_Containable* NamesEnd(const VQ_Containable* object, bool leapFromHere = false);
+  // This object's step up the names (its owner, or the reference it is
+  // named after) changed: the leaps over it are stale, its own too.
+  [[gnu::cold, gnu::noinline]] void StepChanged();
 
   // The name packs beside the reference count, and the parent's address
   // (48 bits at most) shares a word with the small fields, so that the
@@ -255,6 +268,7 @@ class KYV_API VQ_Containable : public VQ_Update {
     kMarkBit,  // see TransactionMark
     kLeftBit,  // see LeaveArray
     kNamedBit,  // Rare::naming is set: the rest are named after no reference without a look-up
+    kLeapedOverBit,  // a walk up the names from another object leaps over this one's step: see NamesEnd
     kKindShift,  // the rest: see KindBit
   };
   static constexpr std::uint64_t kKindMask = ~std::uint64_t{0} << kKindShift;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -368,8 +369,24 @@ void VQ_VarParam::ForgetAssigned() {
   EraseLayer(kAssigned);
 }
 
+namespace {
+// A default that a model's hook gives a member no Construct registered would
+// be kept where nothing reads it.
+[[gnu::cold, gnu::noinline]] void RefuseDefaultOfUnregistered(const VQ_VarParam& member, const VQ_Value& value) {
+  const std::string hook = vq_rt::RunningHook();
+  if (hook.empty()) return;
+  // A value in the short form carries no statement's ordinal.
+  const std::string statement = value.IsShortForm() ? "" : " (statement " + std::to_string(value.Ordinal()) + ")";
+  vq_rt::Raise("%sAssignDefaults gives the default %s%s to a %s registered in no model, which nothing reads; %s",
+               hook.c_str(), vq_rt::QuotedValue(value.Value()).c_str(), statement.c_str(),
+               vq_rt::ClassName(typeid(member)).c_str(), vq_rt::kRegisterAdvice);
+}
+}  // namespace
+
 VQ_AssignStatus VQ_VarParam::Assign(VQ_Value* value) {
   if (value == nullptr) vq_rt::Raise("%s: assignment of no value", DisplayName().c_str());
+  if (RegisteredNowhere()) [[unlikely]]
+    RefuseDefaultOfUnregistered(*this, *value);
   StoreAssigned(*value);
   if (vq_rt::Recorder::Enabled(vq_rt::EventKind::Assign)) {
     XUValue current;

@@ -47,6 +47,11 @@ void Recorder::KeepOnly(const std::vector<EventKind>& kinds) {
   for (EventKind kind : kinds) s_kept |= 1ull << static_cast<unsigned>(kind);
 }
 
+void Recorder::Select(Selection selection) {
+  Enable(selection.enabled);
+  s_kept = selection.kept;
+}
+
 RecordCall::RecordCall(EventKind kind, const void* subject) : m_ExceptionsInFlight(std::uncaught_exceptions()) {
   m_Event.kind = kind;
   m_Event.subject = subject;

@@ -72,6 +72,13 @@ class KYV_API Recorder {
   // While a selection is set only events of its kinds are kept, so a long
   // run can be watched for a few kinds; an empty selection keeps all.
   static void KeepOnly(const std::vector<EventKind>& kinds);
+  // Whether it records and what it keeps, to be put back as they were.
+  struct Selection {
+    bool enabled;
+    unsigned long long kept;
+  };
+  static Selection Selected() { return {s_enabled, s_kept}; }
+  static void Select(Selection selection);
 
  private:
   static bool s_enabled;

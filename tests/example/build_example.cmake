@@ -123,7 +123,9 @@ expect_compile_error(MisspeltHooks
   "AssignDefault is no hook, and the level would never call it: the hook is AssignDefaults"
   "EmitOwnEquation is no hook, and the level would never call it: the hook is EmitOwnEquations"
   "countOwnEquations is no hook, and the level would never call it: the hook is CountOwnEquations"
-  "bindArray is no hook, and the level would never call it: the hook is BindArrays")
+  "bindArray is no hook, and the level would never call it: the hook is BindArrays"
+  "assignDefault is no hook, and the level would never call it: the hook is AssignDefaults"
+  "CountOwnEquation is no hook, and the level would never call it: the hook is CountOwnEquations")
 
 # The package alone: every folder the example is compiled to include from
 # lies in the prefix, in the example's own folders, or outside the project.

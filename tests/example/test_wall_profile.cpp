@@ -260,7 +260,8 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
        "THROWINGCOUNT: CountOwnEquations threw a value of type int, which is not an exception (std::exception)"},
       {{"swappedreferences", "--library", BRANTEL_FAULTY_LIBRARY},
        "SWAPPEDREFERENCES: equation VQ_Eqn1 (number 1 of the emission pass) refers to other variables, or to them "
-       "in another order, than the counting pass registered for it"},
+       "in another order, than the counting pass registered for it: reference 1 of the equation is "
+       "SWAPPEDREFERENCES.Y where the counting pass registered SWAPPEDREFERENCES.X\n"},
       {{"rod", "--library", "./libWallProfile.so"},
        std::string("unknown type \"ROD\": \"./libWallProfile.so\" exports no RODFactory; it exports SLAB, "
                    "WALLPROFILE; of the library's types it reaches ") +
@@ -336,6 +337,10 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
       {faulty("hiddenarray"),
        "HIDDENARRAY: equation VQ_Eqn1 (number 1 of the emission pass) refers to a variable registered in no "
        "model (reference 1 of the equation); a model registers each variable it refers to (Register)\n"},
+      {faulty("hiddendefault"),
+       "HIDDENDEFAULT: ExecuteAssignments: AssignDefaults gives the default 4 (statement 2) to a "
+       "VQ_INTEGERPARAMETER registered in no model, which nothing reads; a type's Construct registers each of its "
+       "members (Register), and a derived type's calls its base's Construct() first, which registers the base's\n"},
       // Refused before a value for the array would be judged by the set.
       {{"hiddenindexset", "--library", BRANTEL_FAULTY_LIBRARY, "--set", "X(5)=1"},
        "HIDDENINDEXSET: the array X is bound to an index set registered in no model; a model registers each index "

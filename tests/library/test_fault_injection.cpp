@@ -17,6 +17,7 @@
 #include "vq_recorder.h"
 #include "support/driven_model.h"
 #include "support/exhaustible_new.h"
+#include "support/link_chain.h"
 
 namespace {
 
@@ -165,6 +166,73 @@ TEST(HeapUnderExhaustion, BlocksGoBackWithoutAllocating) {
   exhaustible_new::Disarm();
   EXPECT_FALSE(exhausted) << "giving a block back allocated";
   EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live);
+}
+
+// A link refused an allocation at any point, naming the instance or taking
+// its entry of rare fields, leaves every count and name as it was and none of
+// its memory behind; the same link then holds and names the instance. The
+// first of three links links the second, in place of nothing or of the
+// third.
+TEST(RefusedLink, EveryRefusedAllocationLeavesTheInstancesAsTheyWere) {
+  // The runtime's table of rare fields, made by the first link of the
+  // program, lives as long as the program.
+  {
+    const std::vector<VQ_LINK*> links = NewLinks(2);
+    links[0]->NEXT.Link(links[1]);
+    links[0]->Release();
+  }
+  struct Case {
+    const char* what;
+    bool relink;
+  };
+  for (const Case c : {Case{"a first link", false}, Case{"a link in place of another", true}}) {
+    const long long heapLive = vq_rt::GetHeapStats().liveBlocks;
+    long long refusedPoints = 0;
+    for (long long k = 1;; ++k) {
+      SCOPED_TRACE(std::string(c.what) + ", allocation " + std::to_string(k) + " refused");
+      const std::vector<VQ_LINK*> links = NewLinks(3);
+      VQ_LINK& head = *links[0];
+      if (c.relink) head.NEXT.Link(links[2]);
+      unsigned long counts[3];
+      for (int i = 0; i < 3; ++i) counts[i] = links[i]->RefCount();
+      const VQ_Containable* const linked = head.NEXT.LinkedIfAny();
+      const long long live = exhaustible_new::Live();
+      const long long refusals = exhaustible_new::Refusals();
+      exhaustible_new::FailIn(k);
+      bool refused = false;
+      try {
+        head.NEXT.Link(links[1]);
+      } catch (const std::bad_alloc&) {
+        refused = true;
+      }
+      exhaustible_new::Disarm();
+      const bool reached = exhaustible_new::Refusals() != refusals;
+      EXPECT_EQ(refused, reached) << "a refusal the link absorbed, or an error without one";
+      if (refused) {
+        ++refusedPoints;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(links[i]->RefCount(), counts[i]) << "the count of link " << i;
+        EXPECT_EQ(head.NEXT.LinkedIfAny(), linked);
+        EXPECT_EQ(links[1]->NamedAfter(), nullptr);
+        EXPECT_EQ(links[2]->NamedAfter(), c.relink ? &head.NEXT : nullptr);
+        EXPECT_EQ(exhaustible_new::Live(), live) << "blocks of the link left behind";
+      } else {
+        // The third, let go of, is gone where it was linked.
+        EXPECT_EQ(links[1]->RefCount(), 1u);
+        EXPECT_EQ(links[1]->NamedAfter(), &head.NEXT);
+      }
+      // The head lets go of what it holds; what nothing held goes here.
+      head.Release();
+      for (VQ_LINK* unheld : {refused ? links[1] : nullptr, c.relink ? nullptr : links[2]})
+        if (unheld != nullptr) {
+          unheld->AddRef();
+          unheld->Release();
+        }
+      ASSERT_EQ(vq_rt::GetHeapStats().liveBlocks, heapLive) << "instances leaked";
+      if (!reached) break;
+    }
+    // Its entry of rare fields and the name in it, at least.
+    EXPECT_GE(refusedPoints, 2) << c.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDistributionAndTheDomain, FaultInjection, testing::ValuesIn(kScenarios),

@@ -49,18 +49,26 @@ constexpr int kLinks = 30000;
 
 // Linked from the head, each link is named below all those linked before
 // it; from the tail, above them. Both take a few steps a link, not steps
-// that grow with the chain: the head at most a few times the tail's.
+// that grow with the chain: the head at most a few times the tail's. So
+// too with a name taken back elsewhere between each two links, which the
+// chain's names do not go through.
 TEST(NameSteps, LinkingAChainFromItsHeadTakesAsFewStepsALinkAsFromItsTail) {
-  long long locks[2] = {};
-  for (const bool fromHead : {false, true}) {
-    const std::vector<VQ_LINK*> links = NewLinks(kLinks);
-    locks[fromHead] = LocksTaken([&] { LinkChain(links, fromHead); });
-    links[0]->Release();
+  for (const bool unrelated : {false, true}) {
+    SCOPED_TRACE(unrelated ? "an unrelated link and unlink between links" : "the chain alone");
+    long long locks[2] = {};
+    for (const bool fromHead : {false, true}) {
+      const std::vector<VQ_LINK*> links = NewLinks(kLinks);
+      const std::vector<VQ_LINK*> other = NewLinks(2);
+      other[1]->AddRef();
+      locks[fromHead] = LocksTaken([&] { LinkChain(links, fromHead, unrelated ? other : std::vector<VQ_LINK*>{}); });
+      links[0]->Release();
+      for (VQ_LINK* link : other) link->Release();
+    }
+    const long long fromTail = locks[false], fromHead = locks[true];
+    // A name is kept under the lock: the count sees the table.
+    ASSERT_GE(fromTail, kLinks - 1);
+    EXPECT_LE(fromHead, 8 * fromTail) << fromHead << " locks from the head, " << fromTail << " from the tail";
   }
-  const long long fromTail = locks[false], fromHead = locks[true];
-  // A name is kept under the lock: the count sees the table.
-  ASSERT_GE(fromTail, kLinks - 1);
-  EXPECT_LE(fromHead, 8 * fromTail) << fromHead << " locks from the head, " << fromTail << " from the tail";
 }
 
 }  // namespace

@@ -471,13 +471,25 @@ TEST(Registration, IndicesInPlaceReadBackAsTheirText) {
   EXPECT_STREQ(a.c_str(), "(1,2)");
 }
 
+// A member registered again is told by the name it has, a name taken again
+// by the name asked for.
 TEST(Registration, APropertyIsRegisteredOnceUnderAUniqueName) {
   Owner owner;
   VQ_STRINGPARAMETER a(true), b(true);
   a.AddProperty(&owner, "USERNOTES", nullptr, 0, false);
-  EXPECT_THROW(a.AddProperty(&owner, "OTHER", nullptr, 0, false), VQ_Error);
-  EXPECT_THROW(b.AddProperty(&owner, "usernotes", nullptr, 0, false), VQ_Error);
-  EXPECT_THROW(b.AddProperty(nullptr, "X", nullptr, 0, false), VQ_Error);
+  struct Case {
+    VQ_STRINGPARAMETER& member;
+    VQ_Container* owner;
+    const char* name;
+    const char* error;
+  } cases[] = {
+      {a, &owner, "OTHER", "OWNER: the member OWNER.USERNOTES is registered again as \"OTHER\""},
+      {a, &owner, "USERNOTES", "OWNER: the member OWNER.USERNOTES is registered again as \"USERNOTES\""},
+      {b, &owner, "usernotes", "OWNER: a property named \"usernotes\" is already registered"},
+      {b, nullptr, "X", "property \"X\" registered without an owner"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ErrorOf([&] { c.member.AddProperty(c.owner, c.name, nullptr, 0, false); }), c.error);
   EXPECT_EQ(owner.PropertyCount(), 1);
   EXPECT_EQ(owner.FindProperty("userNotes"), &a);
 }

@@ -127,15 +127,27 @@ class CountingModel : public Model {
   const Rows& m_Rows;
 };
 
+class Holder : public VQ_ModelTypeEx2 {
+ public:
+  const char* VQ_DefaultDESCRIPTION() const override { return "Model HOLDER\tV8.4"; }
+};
+
 // The emission pass is checked against what the counting pass registered,
 // equation by equation: a reference put in the place of another, two in
 // another order, one left out or one more are each told, naming the first
-// equation where the passes part, whether the counting pass kept a record
-// of each equation or, as a grid's does, none (the model then counts again).
+// equation where the passes part and, where it refers to as many variables
+// as were registered, the first reference that differs and both variables,
+// whether the counting pass kept a record of each equation or, as a grid's
+// does, none (the model then counts again).
 TEST(StreamCalls, ReferencesOtherThanCountedNameTheirEquation) {
+  Holder holder;  // names the variables
   std::vector<VQ_REALVARIABLE*> v;
-  for (int i = 0; i < 4; ++i) v.push_back(vq_rt::New<VQ_REALVARIABLE>(true));
+  for (int i = 0; i < 4; ++i) {
+    v.push_back(vq_rt::New<VQ_REALVARIABLE>(true));
+    v.back()->AddProperty(&holder, ("V" + std::to_string(i)).c_str(), nullptr, 0, false);
+  }
   VQ_REALVARIABLE member(true);  // off the heap: a column of its own
+  member.AddProperty(&holder, "M", nullptr, 0, false);
   const Rows counted = {{v[0], v[1]}, {v[1], &member, v[2]}, {v[2], v[3]}, {v[3]}};
   struct Case {
     const char* what;
@@ -145,17 +157,25 @@ TEST(StreamCalls, ReferencesOtherThanCountedNameTheirEquation) {
   const std::vector<Case> cases = {
       {"the same references", [](Rows&) {}, ""},
       {"another variable", [&](Rows& r) { r[1][2] = v[0]; },
-       "equation E2 (number 2 of the emission pass) refers to other variables, or to them in another order"},
+       "equation E2 (number 2 of the emission pass) refers to other variables, or to them in another order, than "
+       "the counting pass registered for it: reference 3 of the equation is HOLDER.V0 where the counting pass "
+       "registered HOLDER.V2"},
       {"a variable off the heap in another's place", [&](Rows& r) { r[2][0] = &member; },
-       "equation E3 (number 3 of the emission pass) refers to other variables"},
+       "equation E3 (number 3 of the emission pass) refers to other variables, or to them in another order, than "
+       "the counting pass registered for it: reference 1 of the equation is HOLDER.M where the counting pass "
+       "registered HOLDER.V2"},
       {"two in another order", [](Rows& r) { std::swap(r[0][0], r[0][1]); },
-       "equation E1 (number 1 of the emission pass) refers to other variables, or to them in another order"},
+       "equation E1 (number 1 of the emission pass) refers to other variables, or to them in another order, than "
+       "the counting pass registered for it: reference 1 of the equation is HOLDER.V1 where the counting pass "
+       "registered HOLDER.V0"},
       {"one left out", [](Rows& r) { r[1].pop_back(); r[3].push_back(r[3][0]); },
        "equation E2 (number 2 of the emission pass) refers to 2 variables where the counting pass registered 3"},
       {"one moved to the next equation", [](Rows& r) { r[2].insert(r[2].begin(), r[1].back()); r[1].pop_back(); },
        "equation E2 (number 2 of the emission pass) refers to 2 variables where the counting pass registered 3"},
       {"the last one other", [&](Rows& r) { r[3][0] = v[1]; },
-       "equation E4 (number 4 of the emission pass) refers to other variables"},
+       "equation E4 (number 4 of the emission pass) refers to other variables, or to them in another order, than "
+       "the counting pass registered for it: reference 1 of the equation is HOLDER.V1 where the counting pass "
+       "registered HOLDER.V3"},
   };
   for (bool kept : {false, true}) {
     for (const Case& c : cases) {

@@ -12,13 +12,26 @@ long long g_heapRefusals = 0;
 std::size_t g_failFrom = 0;
 long long g_calls = 0;
 long long g_failingCall = 0;
+long long g_refusals = 0;
+long long g_live = 0;
+
+bool Refuses(std::size_t bytes) {
+  if (g_mode == Mode::OnceTheHeapRefuses && vq_rt::HeapRefusals() != g_heapRefusals) return true;
+  if (g_mode == Mode::FromSize && bytes >= g_failFrom) return true;
+  return g_mode == Mode::AtCall && g_calls == g_failingCall;
+}
 
 void* Take(std::size_t bytes) {
   ++g_calls;
-  if (g_mode == Mode::OnceTheHeapRefuses && vq_rt::HeapRefusals() != g_heapRefusals) return nullptr;
-  if (g_mode == Mode::FromSize && bytes >= g_failFrom) return nullptr;
-  if (g_mode == Mode::AtCall && g_calls == g_failingCall) return nullptr;
-  return std::malloc(bytes == 0 ? 1 : bytes);
+  void* block = Refuses(bytes) ? nullptr : std::malloc(bytes == 0 ? 1 : bytes);
+  ++(block != nullptr ? g_live : g_refusals);
+  return block;
+}
+
+void Give(void* block) {
+  if (block == nullptr) return;
+  --g_live;
+  std::free(block);
 }
 }  // namespace
 
@@ -36,6 +49,8 @@ void FailIn(long long calls) {
   g_mode = calls > 0 ? Mode::AtCall : Mode::Off;
 }
 long long Calls() { return g_calls; }
+long long Refusals() { return g_refusals; }
+long long Live() { return g_live; }
 void Disarm() { g_mode = Mode::Off; }
 }  // namespace exhaustible_new
 
@@ -46,9 +61,9 @@ void* operator new(std::size_t bytes) {
 void* operator new[](std::size_t bytes) { return operator new(bytes); }
 void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return Take(bytes); }
 void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept { return Take(bytes); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete(void* block) noexcept { Give(block); }
+void operator delete[](void* block) noexcept { Give(block); }
+void operator delete(void* block, std::size_t) noexcept { Give(block); }
+void operator delete[](void* block, std::size_t) noexcept { Give(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { Give(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { Give(block); }

@@ -15,5 +15,9 @@ void FailFrom(std::size_t bytes);
 void FailIn(long long calls);
 // Calls of operator new so far.
 long long Calls();
+// Calls of operator new that failed so far.
+long long Refusals();
+// Blocks operator new gave that operator delete has not taken back.
+long long Live();
 void Disarm();
 }  // namespace exhaustible_new

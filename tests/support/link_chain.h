@@ -35,12 +35,18 @@ inline std::vector<VQ_LINK*> NewLinks(int count) {
 }
 
 // Links each link's NEXT to the link after it, from the first link on (the
-// head) or from the last (the tail); each is named as it is linked.
-inline void LinkChain(const std::vector<VQ_LINK*>& links, bool fromHead) {
+// head) or from the last (the tail); each is named as it is linked. With a
+// pair of `unrelated` links, both held by the caller, the first links the
+// second and lets go of it again between each two: a name taken back that
+// the chain's names do not go through.
+inline void LinkChain(const std::vector<VQ_LINK*>& links, bool fromHead,
+                      const std::vector<VQ_LINK*>& unrelated = {}) {
   const int count = static_cast<int>(links.size());
-  if (fromHead) {
-    for (int k = 1; k < count; ++k) links[k - 1]->NEXT.Link(links[k]);
-  } else {
-    for (int k = count - 1; k > 0; --k) links[k - 1]->NEXT.Link(links[k]);
+  for (int step = 1; step < count; ++step) {
+    const int k = fromHead ? step : count - step;
+    links[k - 1]->NEXT.Link(links[k]);
+    if (unrelated.empty()) continue;
+    unrelated[0]->NEXT.Link(unrelated[1]);
+    unrelated[0]->NEXT.Link(nullptr);
   }
 }

@@ -9,10 +9,11 @@
 // last, a variable handed over twice where it was registered once, groups
 // below the first, a variable registered nowhere, signatures that break
 // the form or name another type, a factory that hands over no reference,
-// a factory's name exported as data, an array and an index set registered
-// nowhere, a group that leaves none above it, and multiports whose
-// connections a value may name, one with an array over its connection names,
-// one whose names hold what a path reads as its own.
+// a factory's name exported as data, an array, an index set and a
+// parameter given a default registered nowhere, a group that leaves none
+// above it, and multiports whose connections a value may name, one with an
+// array over its connection names, one whose names hold what a path reads
+// as its own.
 #include <climits>
 #include <new>
 #include <stdexcept>
@@ -386,6 +387,15 @@ class ArrayOverASet : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
 PLAIN_FAULTY_TYPE(HIDDENARRAY, ArrayOverASet<VQ_HIDDENARRAY, Unregistered::kArray>)
 PLAIN_FAULTY_TYPE(HIDDENINDEXSET, ArrayOverASet<VQ_HIDDENINDEXSET, Unregistered::kIndexSet>)
 
+// A parameter registered nowhere, given a default.
+class VQ_HIDDENDEFAULT : public OneEquation<VQ_HIDDENDEFAULT> {
+ public:
+  static const char* VQ_ContainerId() { return "Model HIDDENDEFAULT\tV8.4"; }
+  FAULTY_CONSTRUCTOR(HIDDENDEFAULT)
+  void AssignDefaults(int a, int b) { brantel::AssignmentStatements(*this, a, b).Assign(NODES, 4, 2); }
+  VQ_INTEGERPARAMETER NODES;
+};
+
 // Its equation in `kGroup` (the root's base being 0), with a model after it
 // whose groups would follow.
 template <class Self, int kGroup>
@@ -513,6 +523,7 @@ class VQ_ODDNAMES : public VQ_GeneratedLevel<VQ_ODDNAMES, VQ_GENERICMODEL> {
 BRANTEL_EXPORT_TYPE(GROUPBELOWINTMAX)
 BRANTEL_EXPORT_TYPE(GROUPINTMAX)
 BRANTEL_EXPORT_TYPE(HIDDENARRAY)
+BRANTEL_EXPORT_TYPE(HIDDENDEFAULT)
 BRANTEL_EXPORT_TYPE(HIDDENINDEXSET)
 BRANTEL_EXPORT_TYPE(INLETHOLDER)
 BRANTEL_EXPORT_TYPE(CONNECTIONPORTS)

@@ -22,3 +22,6 @@ NEAR_MISS_TYPE(EMITSINGULAR, VQ_GENERICMODEL, void EmitOwnEquation(int&, int*&, 
 NEAR_MISS_TYPE(LOWERCOUNT, VQ_DISTRIBUTION1D, int countOwnEquations(int&) { return 0; })
 // Both, on a hook whose name a data member takes.
 NEAR_MISS_TYPE(LOWERSINGULARBIND, VQ_GENERICMODEL, bool bindArray = false;)
+// Names that have no one address: an overload set, a member template.
+NEAR_MISS_TYPE(DEFAULTOVERLOADS, VQ_GENERICMODEL, void assignDefault(int, int) {} void assignDefault(int) {})
+NEAR_MISS_TYPE(COUNTTEMPLATE, VQ_GENERICMODEL, template <class Count> int CountOwnEquation(Count&) { return 0; })
