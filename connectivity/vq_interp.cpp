@@ -82,12 +82,12 @@ void VQ_PROCEDURE::ReleaseDerivativeIndexes() {
 // ---------------------------------------------------------------------------
 // Argument description.
 
-// A model describes its call in every counting pass, as what it holds may
-// have changed since the last: the first description call of a new pass
-// starts from nothing, as a wrapper just made would.
+// A model describes its call in every run, as what it holds may have
+// changed since the last: the first description call of a new pass starts
+// from nothing, as a wrapper just made would.
 VQ_PROCEDURE_TEMPLATE
 void VQ_PROCEDURE::ContinueOrStartDescription() {
-  const std::uint64_t pass = vq_rt::CountingPassSerial();
+  const std::uint64_t pass = vq_rt::PassSerial();
   if (pass == m_DescribedIn) return;
   this->ForgetDescription();
   ReleaseDerivativeIndexes();
@@ -551,7 +551,7 @@ void VQ_PROCEDURE::RefuseUnboundCall(Owner* owner) const {
 VQ_PROCEDURE_TEMPLATE
 template <class Owner>
 void VQ_PROCEDURE::RefuseWhatLeftTheRun(Owner* owner) const {
-  const bool renewed = m_DescribedIn == vq_rt::CountingPassSerial();
+  const bool renewed = m_DescribedIn == vq_rt::PassSerial();
   for (int i = 0; i < m_LayoutInputElements + m_LayoutOutputElements; ++i) {
     const VQ_VarParam* element = BoundElement(i);
     if (element == nullptr) continue;

@@ -7,8 +7,9 @@
 // and the runtime evaluates them through Residuals and Jacobian.
 //
 // The model is driven again after its values change, and may then hold
-// other elements: a description begun in a later counting pass than the
-// last one starts anew, laid out and bound as a fresh wrapper's would be.
+// other elements: a description begun in a later pass of the runtime (a
+// dimensions or counting pass) than the last one starts anew, laid out and
+// bound as a fresh wrapper's would be.
 // Every element is held from the moment it is bound, so none of them is
 // gone while the wrapper points at it, wherever the description was made.
 // The counting pass checks what the call bound: it must still be part of
@@ -156,7 +157,7 @@ class VQ_ProcedureTemplate : public Base {
   int m_LayoutInputElements = 0;
   int m_LayoutOutputElements = 0;
   int m_DerivIndexCount = 0;
-  // The counting pass (vq_rt::CountingPassSerial) the description began in;
+  // The pass (vq_rt::PassSerial) the description began in;
   // none before the first.
   std::uint64_t m_DescribedIn = UINT64_MAX;
 };

@@ -153,10 +153,11 @@ void VQ_Container::RemoveProperty(VQ_Containable* property) {
 int VQ_ModelType::m_stLastGroup = 0;
 
 namespace {
-std::atomic<std::uint64_t> g_countingPasses{0};
+std::atomic<std::uint64_t> g_passes{0};
 }  // namespace
 
-std::uint64_t vq_rt::CountingPassSerial() { return g_countingPasses.load(std::memory_order_relaxed); }
+std::uint64_t vq_rt::PassSerial() { return g_passes.load(std::memory_order_relaxed); }
+void vq_rt::StartPass() { g_passes.fetch_add(1, std::memory_order_relaxed); }
 
 VQ_ModelType::VQ_ModelType() = default;
 VQ_ModelType::VQ_ModelType(const VQ_ModelType& other) : VQ_Container(other) {}
@@ -167,7 +168,7 @@ VQ_ModelType& VQ_ModelType::operator=(const VQ_ModelType& other) {
 VQ_ModelType::~VQ_ModelType() = default;
 
 int VQ_ModelType::SetUpEquations() {
-  g_countingPasses.fetch_add(1, std::memory_order_relaxed);
+  vq_rt::StartPass();
   vq_rt::ContainerState& state = State();
   state.ClearCounted();
   state.lastGroupBeforeCount = m_stLastGroup;

@@ -221,10 +221,14 @@ class KYV_API VQ_StructureTypeEx : public VQ_WithExtensions<VQ_ModelType>, publi
 };
 
 namespace vq_rt {
-// The number of the latest counting pass of any model: a new one starts
-// with each model's SetUpEquations. What a hook describes in one counting
-// pass can tell, by it, whether a later hook call lies in the same pass.
-KYV_API std::uint64_t CountingPassSerial();
+// The number of the latest pass of the runtime over any model: a new one
+// starts with each model's dimensions pass (StartPass, which the driver
+// calls before the model's SetDims) and with its SetUpEquations. What a hook
+// describes in one pass can tell, by it, whether a later hook call lies in
+// the same pass; a run refused before its counting pass leaves nothing for
+// the next run's hooks to carry on.
+KYV_API std::uint64_t PassSerial();
+KYV_API void StartPass();
 // Once a model's index sets are laid, a user value on an element of one of
 // its arrays that lies outside them (or anywhere within such an element)
 // belongs to nothing the model has: raises VQ_Error naming it, the elements

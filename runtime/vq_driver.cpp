@@ -174,7 +174,10 @@ void Driver::Collect() {
 
 void Driver::SetDims() {
   Collect();
-  for (VQ_ModelType* model : m_Models) Hook(*model, "SetDims", [&] { model->SetDims(); });
+  for (VQ_ModelType* model : m_Models) {
+    StartPass();
+    Hook(*model, "SetDims", [&] { model->SetDims(); });
+  }
 }
 
 // One transaction over every model: a refusal by any of them puts back what

@@ -1060,6 +1060,45 @@ TEST_F(InterpTest, ACallDescribedInAnyHookIsHeldAndCheckedLikeAnyOther) {
   }
 }
 
+// A run refused before its counting pass (a value on an element the table
+// does not have yet) counts nothing: the next run's description, wherever
+// the model makes it, starts anew rather than run on from the refused one's.
+// The value is kept, and N raised to take it in.
+TEST_F(InterpTest, ARunRefusedBeforeItsCountingPassLeavesTheNextDescriptionWhole) {
+  using Place = VQ_LOOKUP::Place;
+  struct Case {
+    Place place;
+    const char* where;
+    int described;  // BindArrays describes over the set the run before laid
+  } cases[] = {
+      {Place::BindArrays, "BindArrays", 4},
+      {Place::AssignIndexSets, "AssignIndexSets", 7},
+      {Place::AssignDefaults, "AssignDefaults", 7},
+      {Place::CountOwnEquations, "CountOwnEquations", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("described in ") + c.where);
+    const long long live = vq_rt::GetHeapStats().liveBlocks;
+    {
+      Owned<VQ_LOOKUP> lookup(NewLookup({.describeIn = c.place}));
+      vq_rt::SetUserValueAtPath(*lookup, "N", "4");
+      ASSERT_NO_THROW(vq_rt::Driver(*lookup).Run());
+      vq_rt::SetUserValueAtPath(*lookup, "XA(7)", "1");
+      EXPECT_THROW(vq_rt::Driver(*lookup).Run(), VQ_Error);
+      vq_rt::SetUserValueAtPath(*lookup, "N", "7");
+      try {
+        vq_rt::Driver driver(*lookup);
+        driver.Run();
+        SetValues(*lookup, 7);
+        EXPECT_EQ(Outcome(*lookup, driver), FreshOutcome(c.described, false));
+      } catch (const VQ_Error& e) {
+        ADD_FAILURE() << e.what();
+      }
+    }
+    EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks left";
+  }
+}
+
 // A description the model does not renew binds what the model held when it
 // was made: once an element it binds has left its array, or lies in a model
 // the run no longer drives, the counting pass refuses it by name, and tells
