@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/library_export.h"
+#include "support/run_host.h"
 #include "vq_module.h"
 #include "windows/pe_file.h"
 
@@ -205,6 +206,18 @@ TEST(PeModule, ContentResourceIsTheNinetyNineBytesAndNothingElseIsThere) {
   for (size_t i = 0; i < brantel::kContentSize; ++i)
     EXPECT_EQ(content->data[i], brantel::kContentXml[i]) << "byte " << i;
   EXPECT_EQ(resources.size(), 2u) << "the version block and the content resource";
+}
+
+// Given to the host as a model library, the build's own DLL is named for
+// what it is, in one line, as bad input.
+TEST(PeModule, TheHostCallsTheDllAWindowsDll) {
+  const std::string dll = std::string(BRANTEL_WINDOWS_DIR) + "/Brantel300_1.dll";
+  const Result r = RunHost({"--library", dll});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "vqhost: cannot load the model library \"" + dll +
+                       "\": the file is a Windows DLL, not a Linux shared library; a model library is built on Linux "
+                       "(a .so file)\n");
 }
 
 }  // namespace
