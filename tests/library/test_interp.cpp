@@ -1000,6 +1000,21 @@ TEST_F(InterpTest, ACallDescribedInEveryCountingPassFollowsItsModel) {
   }
 }
 
+// Runs the model again, its values those of a table of `points`, and
+// expects its call to equal a fresh model's over `described` points; gives
+// the run's refusal, or "".
+std::string RunBesideFresh(VQ_LOOKUP& lookup, int points, int described) {
+  try {
+    vq_rt::Driver driver(lookup);
+    driver.Run();
+    SetValues(lookup, points);
+    EXPECT_EQ(Outcome(lookup, driver), FreshOutcome(described, false));
+  } catch (const VQ_Error& e) {
+    return e.what();
+  }
+  return "";
+}
+
 // Wherever the call is described, the elements it binds are held from then
 // on: N lowered after a description made before the assignments lets go of
 // elements the call still binds, and the counting pass refuses it by name,
@@ -1045,16 +1060,7 @@ TEST_F(InterpTest, ACallDescribedInAnyHookIsHeldAndCheckedLikeAnyOther) {
         ASSERT_NO_THROW(vq_rt::Driver(*lookup).Run());
       }
       vq_rt::SetUserValueAtPath(*lookup, "N", std::to_string(c.points));
-      std::string error;
-      try {
-        vq_rt::Driver driver(*lookup);
-        driver.Run();
-        SetValues(*lookup, c.points);
-        EXPECT_EQ(Outcome(*lookup, driver), FreshOutcome(c.described, false));
-      } catch (const VQ_Error& e) {
-        error = e.what();
-      }
-      EXPECT_EQ(error, c.refusal);
+      EXPECT_EQ(RunBesideFresh(*lookup, c.points, c.described), c.refusal);
     }
     EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks left";
   }
@@ -1086,14 +1092,7 @@ TEST_F(InterpTest, ARunRefusedBeforeItsCountingPassLeavesTheNextDescriptionWhole
       vq_rt::SetUserValueAtPath(*lookup, "XA(7)", "1");
       EXPECT_THROW(vq_rt::Driver(*lookup).Run(), VQ_Error);
       vq_rt::SetUserValueAtPath(*lookup, "N", "7");
-      try {
-        vq_rt::Driver driver(*lookup);
-        driver.Run();
-        SetValues(*lookup, 7);
-        EXPECT_EQ(Outcome(*lookup, driver), FreshOutcome(c.described, false));
-      } catch (const VQ_Error& e) {
-        ADD_FAILURE() << e.what();
-      }
+      EXPECT_EQ(RunBesideFresh(*lookup, 7, c.described), "");
     }
     EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks left";
   }
