@@ -1,6 +1,8 @@
-# Installs the project into a prefix inside the build tree, then configures
-# and builds the example model library against that prefix alone, as a
-# model library's author would. Run by CTest with cmake -P:
+# Builds model libraries against the installed project alone, as their
+# authors would: one STEP a run, so that CTest runs the steps side by side
+# once the first has installed the project. Run by CTest with cmake -P:
+#   STEP            example: installs the project into PREFIX, then builds
+#                   the example; faulty, guide, or string_work with TYPE
 #   BUILD_DIR       the project's build tree
 #   PREFIX          the install prefix
 #   EXAMPLE_SOURCE  the example project
@@ -80,25 +82,6 @@ function(write_guide_project readme source)
   file(WRITE ${source}/my_models.cpp "${cpp_text}")
 endfunction()
 
-file(REMOVE_RECURSE ${PREFIX} ${EXAMPLE_BUILD} ${FAULTY_BUILD} ${GUIDE_BUILD} ${STRING_WORK_BUILD})
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
-build_against_prefix(${EXAMPLE_SOURCE} ${EXAMPLE_BUILD})
-build_against_prefix(${FAULTY_SOURCE} ${FAULTY_BUILD})
-write_guide_project(${SOURCE_DIR}/README.md ${GUIDE_SOURCE})
-build_against_prefix(${GUIDE_SOURCE} ${GUIDE_BUILD})
-# Optimisation decides which members of std::string a module compiles in and
-# which it calls in the C++ runtime: each type mixes them differently.
-foreach(type IN ITEMS Debug Release RelWithDebInfo)
-  build_against_prefix(${STRING_WORK_SOURCE} ${STRING_WORK_BUILD}/${type} ${type})
-endforeach()
-
-# The installed host drives the example without the build tree's help.
-execute_process(COMMAND ${PREFIX}/bin/vqhost wallprofile --library ${EXAMPLE_BUILD}/libWallProfile.so
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE error)
-if(NOT status EQUAL 0 OR NOT output MATCHES "^type: Model WALLPROFILE")
-  message(FATAL_ERROR "the installed vqhost failed (${status}) on the example: ${error}")
-endif()
-
 # A target of the faulty module that must not compile, and each text after
 # it that the compiler must say why in.
 function(expect_compile_error target)
@@ -115,17 +98,49 @@ function(expect_compile_error target)
   endforeach()
 endfunction()
 
-# A type exported under a lower-case name would build and never be found.
-expect_compile_error(LowerCaseExport
-  "BRANTEL_EXPORT_TYPE(Rod): an exported type's name is upper case")
-# A misspelt hook would build and never be called.
-expect_compile_error(MisspeltHooks
-  "AssignDefault is no hook, and the level would never call it: the hook is AssignDefaults"
-  "EmitOwnEquation is no hook, and the level would never call it: the hook is EmitOwnEquations"
-  "countOwnEquations is no hook, and the level would never call it: the hook is CountOwnEquations"
-  "bindArray is no hook, and the level would never call it: the hook is BindArrays"
-  "assignDefault is no hook, and the level would never call it: the hook is AssignDefaults"
-  "CountOwnEquation is no hook, and the level would never call it: the hook is CountOwnEquations")
+if(STEP STREQUAL "guide")
+  file(REMOVE_RECURSE ${GUIDE_BUILD})
+  write_guide_project(${SOURCE_DIR}/README.md ${GUIDE_SOURCE})
+  build_against_prefix(${GUIDE_SOURCE} ${GUIDE_BUILD})
+  return()
+endif()
+# Optimisation decides which members of std::string a module compiles in and
+# which it calls in the C++ runtime: each type mixes them differently.
+if(STEP STREQUAL "string_work")
+  file(REMOVE_RECURSE ${STRING_WORK_BUILD}/${TYPE})
+  build_against_prefix(${STRING_WORK_SOURCE} ${STRING_WORK_BUILD}/${TYPE} ${TYPE})
+  return()
+endif()
+if(STEP STREQUAL "faulty")
+  file(REMOVE_RECURSE ${FAULTY_BUILD})
+  build_against_prefix(${FAULTY_SOURCE} ${FAULTY_BUILD})
+  # A type exported under a lower-case name would build and never be found.
+  expect_compile_error(LowerCaseExport
+    "BRANTEL_EXPORT_TYPE(Rod): an exported type's name is upper case")
+  # A misspelt hook would build and never be called.
+  expect_compile_error(MisspeltHooks
+    "AssignDefault is no hook, and the level would never call it: the hook is AssignDefaults"
+    "EmitOwnEquation is no hook, and the level would never call it: the hook is EmitOwnEquations"
+    "countOwnEquations is no hook, and the level would never call it: the hook is CountOwnEquations"
+    "bindArray is no hook, and the level would never call it: the hook is BindArrays"
+    "assignDefault is no hook, and the level would never call it: the hook is AssignDefaults"
+    "CountOwnEquation is no hook, and the level would never call it: the hook is CountOwnEquations")
+  return()
+endif()
+if(NOT STEP STREQUAL "example")
+  message(FATAL_ERROR "no step \"${STEP}\"")
+endif()
+
+file(REMOVE_RECURSE ${PREFIX} ${EXAMPLE_BUILD})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
+build_against_prefix(${EXAMPLE_SOURCE} ${EXAMPLE_BUILD})
+
+# The installed host drives the example without the build tree's help.
+execute_process(COMMAND ${PREFIX}/bin/vqhost wallprofile --library ${EXAMPLE_BUILD}/libWallProfile.so
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE error)
+if(NOT status EQUAL 0 OR NOT output MATCHES "^type: Model WALLPROFILE")
+  message(FATAL_ERROR "the installed vqhost failed (${status}) on the example: ${error}")
+endif()
 
 # The package alone: every folder the example is compiled to include from
 # lies in the prefix, in the example's own folders, or outside the project.
