@@ -4,18 +4,14 @@
 // references in another order than it registered them, two more its
 // equation in another group than they counted it in. Two throw what is no
 // exception: from the constructor the factory runs, and from a hook.
-// Beyond those, one type per fault a host must refuse: exceptions thrown
-// from a factory or a hook, an equation counter returned one past the
-// last, a variable handed over twice where it was registered once, groups
-// below the first, a variable registered nowhere, signatures that break
-// the form or name another type, a factory that hands over no reference,
-// a factory's name exported as data, and a group that leaves none above
-// it. The multiports are in faulty_multiports.cpp, the mistakes the host
-// names where they lie in faulty_named.cpp.
+// Beyond those, one type per fault of the passes a host must refuse: an
+// equation counter returned one past the last, a variable handed over
+// twice where it was registered once, groups below the first, a variable
+// registered nowhere, and a group that leaves none above it. The factories
+// and signatures a host must refuse are in faulty_factories.cpp, the
+// multiports in faulty_multiports.cpp, the mistakes the host names where
+// they lie in faulty_named.cpp.
 #include <climits>
-#include <new>
-#include <stdexcept>
-#include <string>
 
 #include "faulty_types.h"
 
@@ -251,44 +247,6 @@ class VQ_UNREGISTERED : public OneEquation<VQ_UNREGISTERED> {
 };
 
 
-struct BadAlloc : std::bad_alloc {
-  explicit BadAlloc(const char*) {}
-};
-
-THROWING_TYPE(RUNTIMEERRORCOUNT, std::runtime_error, false)
-THROWING_TYPE(LENGTHERRORCOUNT, std::length_error, false)
-THROWING_TYPE(INVALIDARGUMENTCOUNT, std::invalid_argument, false)
-THROWING_TYPE(RUNTIMEERRORFACTORY, std::runtime_error, true)
-THROWING_TYPE(BADALLOCCOUNT, BadAlloc, false)
-
-// Signatures that end in the type's name but break the form, or are none.
-#define SIGNED_TYPE(NAME, SIGNATURE)                             \
-  class VQ_##NAME : public OneEquation<VQ_##NAME> {              \
-   public:                                                       \
-    static const char* VQ_ContainerId() { return SIGNATURE; }    \
-    FAULTY_CONSTRUCTOR(NAME)                                     \
-  };                                                             \
-  BRANTEL_EXPORT_TYPE(NAME)
-
-SIGNED_TYPE(NULLSIGNATURE, nullptr)
-SIGNED_TYPE(EMPTYSIGNATURE, "")
-SIGNED_TYPE(NOVERSION, "Model NOVERSION")
-SIGNED_TYPE(NOKIND, "NOKIND\tV8.4")
-SIGNED_TYPE(PORTKIND, "Port PORTKIND\tV8.4")
-// Its signature's name sorts before the exported one (MISNAMED's after it).
-SIGNED_TYPE(WRONGNAME, "Model ANOTHERNAME\tV8.4")
-// A sound type whose name holds an underscore.
-SIGNED_TYPE(WITH_UNDERSCORE, "Model WITH_UNDERSCORE\tV8.4")
-
-// A factory that hands over its instance without the reference the host
-// releases.
-PLAIN_FAULTY_TYPE(NOREFERENCE, OneEquation<VQ_NOREFERENCE>)
-BRANTEL_DECLARE_MODULE_DATA(NOREFERENCE)
-BRANTEL_DEFINE_MODULE_DATA(NOREFERENCE)
-extern "C" __attribute__((visibility("default"))) VQ_ModelType* NOREFERENCEFactory() {
-  return new (std::nothrow) VQ_NOREFERENCE(true);
-}
-
 // Its equation in `kGroup` (the root's base being 0), with a model after it
 // whose groups would follow.
 template <class Self, int kGroup>
@@ -308,10 +266,6 @@ PLAIN_FAULTY_TYPE(GROUPBELOWINTMAX, HighGroup<VQ_GROUPBELOWINTMAX, INT_MAX - 1>)
 
 BRANTEL_EXPORT_TYPE(GROUPBELOWINTMAX)
 BRANTEL_EXPORT_TYPE(GROUPINTMAX)
-
-// Data exported under a factory's name.
-extern "C" __attribute__((visibility("default"))) int DATAFactory[16];
-int DATAFactory[16] = {};
 
 BRANTEL_EXPORT_TYPE(CHAIN)
 BRANTEL_EXPORT_TYPE(COUNTERPASTEMITTED)
