@@ -115,8 +115,8 @@ class VQ_ProcedureTemplate : public Base {
   bool ArgValid() const { return m_CurrentArg >= 0 && m_CurrentArg < TotalArgs(); }
   template <class Value>
   void Constant(Value value);
-  // A description call in another counting pass than the one the
-  // description began in starts a new one.
+  // A description call in another pass of the runtime (vq_rt::PassSerial)
+  // than the one the description began in starts a new one.
   void ContinueOrStartDescription();
   // Where an argument's elements start in the element table, and the
   // argument (0 upwards) an element of the table belongs to.

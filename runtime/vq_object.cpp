@@ -501,11 +501,7 @@ VQ_Containable::Rare& VQ_Containable::RareFields() {
   std::lock_guard<std::mutex> hold(table.lock);
   const std::uintptr_t key = RareTable::Key(this);
   auto found = table.entries.find(key);
-  if (found == table.entries.end() || found->second == nullptr) {
-    auto made = std::make_unique<Rare>();
-    if (found != table.entries.end()) found->second = std::move(made);
-    else found = table.entries.emplace(key, std::move(made)).first;
-  }
+  if (found == table.entries.end()) found = table.entries.emplace(key, std::make_unique<Rare>()).first;
   SetBit(kRareBit, true);
   return *found->second;
 }

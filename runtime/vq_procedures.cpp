@@ -202,8 +202,9 @@ void VQ_ProcedureType::HoldBoundElement(int position) {
   m_HeldOwners[static_cast<size_t>(position)] = &owner;
 }
 
+// Each entry is held once: those held already, and those held by none, are
+// passed over whenever it runs again.
 void VQ_ProcedureType::HoldBoundElements(const VQ_Containable& caller) {
-  if (m_BoundElementsHeld) return;
   for (size_t i = 0; i < m_HeldOwners.size(); ++i) {
     if (m_HeldOwners[i] != nullptr || !ElementsExist(static_cast<int>(i), 1) || m_ArgElements[i] == nullptr) continue;
     VQ_Containable& owner = vq_rt::OwnerOf(*m_ArgElements[i]);
@@ -211,14 +212,12 @@ void VQ_ProcedureType::HoldBoundElements(const VQ_Containable& caller) {
     owner.AddRef();
     m_HeldOwners[i] = &owner;
   }
-  m_BoundElementsHeld = true;
 }
 
 // Last, as what goes may be the last hold on a model.
 void VQ_ProcedureType::LetGoOfBoundElements() noexcept {
   std::vector<VQ_Containable*> owners;
   owners.swap(m_HeldOwners);
-  m_BoundElementsHeld = false;
   for (VQ_Containable* owner : owners)
     if (owner != nullptr) owner->Release();
 }
@@ -277,7 +276,6 @@ void VQ_ProcedureType::CopyStorage(const VQ_ProcedureType& other) {
   m_ArgumentStatus = other.m_ArgumentStatus;
   m_AlwaysCall = other.m_AlwaysCall;
   m_PresetOutputs = other.m_PresetOutputs;
-  m_BoundElementsHeld = other.m_BoundElementsHeld;
   m_ErrorText = other.m_ErrorText;
   // A buffer the heap refused leaves the copy unusable, and says so (no
   // virtual call here: this runs inside the copy constructor).

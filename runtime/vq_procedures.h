@@ -242,7 +242,7 @@ class KYV_API VQ_ProcedureType : public VQ_PtrVectorObject {
   // is held at once, any other when the call is counted.
   void HoldBoundElement(int position);
   // Holds what binding left to the count, `caller` being the model that
-  // counts the call and holds this wrapper; once per binding.
+  // counts the call and holds this wrapper.
   void HoldBoundElements(const VQ_Containable& caller);
 
   double* m_ArgSlots = nullptr;
@@ -264,7 +264,8 @@ class KYV_API VQ_ProcedureType : public VQ_PtrVectorObject {
   bool m_InputsChanged = false;
 
  private:
-  // The buffers and bindings of the description, and the routine besides.
+  // The buffers and bindings of the description; ReleaseStorage, those and
+  // the routine besides.
   void ReleaseDescription() noexcept;
   void ReleaseStorage() noexcept;
   void CopyStorage(const VQ_ProcedureType& other);
@@ -288,7 +289,6 @@ class KYV_API VQ_ProcedureType : public VQ_PtrVectorObject {
   int m_ArgumentStatus = 0;
   bool m_AlwaysCall = false;
   bool m_PresetOutputs = false;
-  bool m_BoundElementsHeld = false;
   std::string m_ErrorText;
   // Per entry of the element table: the owner held for it (one count each),
   // or null.
