@@ -80,6 +80,12 @@ template <class Self, class Base>
 class VQ_GeneratedLevel : public Base {
  public:
   using VQ_GeneratedLevelTag = void;
+  // 0 for a level on a runtime base, one more for each generated level
+  // below.
+  static constexpr int kLevelDepth = [] {
+    if constexpr (kIsGeneratedLevel<Base>) return Base::kLevelDepth + 1;
+    else return 0;
+  }();
 
   VQ_GeneratedLevel(const VQ_GeneratedLevel&) = delete;
   ~VQ_GeneratedLevel() override = default;
@@ -93,29 +99,24 @@ class VQ_GeneratedLevel : public Base {
 
   // Base assignments first (with the first argument lowered by one), then
   // the index sets with pass 0, the defaults, the index sets with pass 1.
-  // A user value left outside the index sets is refused once every level of
-  // the object has laid its sets: by the outermost level. A refusal part-way
-  // puts back every value this call and the levels below it assigned.
+  // The outermost level runs them all again while a derived level's
+  // default for a member of its base levels changes what they read (see
+  // vq_levels.h). A user value left outside the index sets is refused once
+  // every level of the object has laid its sets, and they have settled: by
+  // the outermost level. A refusal part-way puts back every value this call
+  // and the levels below it assigned.
   long ExecuteAssignments0(int a, int b, long) {
     VQ_AssignmentTransaction transaction;
     long result;
-    if constexpr (kIsGeneratedLevel<Base>) {
-      struct Nested {
-        bool& flag;
-        ~Nested() { flag = false; }
-      } nested{this->Base::m_UnderDerivedLevel = true};
-      result = Base::ExecuteAssignments(Lowered(a), b);
+    if (m_UnderDerivedLevel) {
+      result = AssignLevels(a, b);
     } else {
-      result = Base::ExecuteAssignments(Lowered(a), b);
-    }
-    RunHook("CheckAssignments", [&] { self().CheckAssignments(a, b); });
-    RunHook("AssignIndexSets", [&] { self().AssignIndexSets(a, b, 0); });
-    RunHook("AssignDefaults", [&] { self().AssignDefaults(a, b); });
-    RunHook("AssignIndexSets", [&] { self().AssignIndexSets(a, b, 1); });
-    // Its sets laid, an element a user's value made names its index as
-    // the set spells it.
-    if (!m_UnderDerivedLevel) vq_rt::SpellElementsAsDeclaredSets(*this);
-    if (!m_UnderDerivedLevel)
+      vq_rt::LevelAssignments levels(*this);
+      do result = AssignLevels(a, b);
+      while (levels.RunAgain());
+      // Its sets laid, an element a user's value made names its index as
+      // the set spells it.
+      vq_rt::SpellElementsAsDeclaredSets(*this);
       vq_rt::RefuseValuesOutsideIndexSets(*this, [this](const VQ_Matrix& array, std::span<const int> index) {
         return RunHook("ElementsMadeBy", [&] {
           // A type may name its arrays' sources without the index, as model
@@ -124,6 +125,7 @@ class VQ_GeneratedLevel : public Base {
           else return self().ElementsMadeBy(array, index);
         });
       });
+    }
     transaction.Commit();
     return result;
   }
@@ -261,6 +263,32 @@ class VQ_GeneratedLevel : public Base {
   // The runtime receives the first argument lowered by one per level; the
   // lowest value stays where it is rather than overflow.
   static int Lowered(int a) { return a == INT_MIN ? INT_MIN : a - 1; }
+
+  // The levels below, then this level's statements.
+  long AssignLevels(int a, int b) {
+    long result;
+    if constexpr (kIsGeneratedLevel<Base>) {
+      struct Nested {
+        bool& flag;
+        ~Nested() { flag = false; }
+      } nested{this->Base::m_UnderDerivedLevel = true};
+      result = Base::ExecuteAssignments(Lowered(a), b);
+    } else {
+      result = Base::ExecuteAssignments(Lowered(a), b);
+    }
+    RunStatements("CheckAssignments", [&] { self().CheckAssignments(a, b); });
+    RunStatements("AssignIndexSets", [&] { self().AssignIndexSets(a, b, 0); });
+    RunStatements("AssignDefaults", [&] { self().AssignDefaults(a, b); });
+    RunStatements("AssignIndexSets", [&] { self().AssignIndexSets(a, b, 1); });
+    return result;
+  }
+  // A hook that states defaults or index sets, as this level's.
+  template <class Call>
+  void RunStatements(const char* hook, Call call) {
+    const vq_rt::LevelStatements statements(
+        {kLevelDepth, Self::VQ_ContainerId(), static_cast<const Base*>(this), sizeof(Base)}, hook);
+    RunHook(hook, call);
+  }
 };
 
 // A top-level type's factory: a new instance with one reference for the

@@ -5,6 +5,7 @@ set(KYVEXP_SOURCES
   runtime/vq_format.cpp
   runtime/vq_object.cpp
   runtime/vq_params.cpp
+  runtime/vq_levels.cpp
   runtime/vq_container.cpp
   runtime/vq_links.cpp
   runtime/vq_matrix.cpp
@@ -35,6 +36,7 @@ set(KYVEXP_PUBLIC_HEADERS
   runtime/vq_multiport.h
   runtime/vq_object.h
   runtime/vq_params.h
+  runtime/vq_levels.h
   runtime/vq_procedures.h
   runtime/vq_structure_ref.h
   runtime/vq_value.h

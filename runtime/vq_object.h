@@ -238,6 +238,10 @@ class KYV_API VQ_Containable : public VQ_Update {
   // this object; its end clears it. Not copied.
   bool TransactionMark() const { return Bit(kMarkBit); }
   void SetTransactionMark(bool on) { SetBit(kMarkBit, on); }
+  // Set while a parameter holds a default a derived class level of its
+  // object gave (see vq_levels.h). Not copied.
+  bool LevelDefaultMark() const { return Bit(kLevelDefaultBit); }
+  void SetLevelDefaultMark(bool on) { SetBit(kLevelDefaultBit, on); }
   // Bits a derived kind keeps in the base rather than in a member of its
   // own; they go with a copy, as the kind's value does.
   bool KindBit(unsigned bit) const { return Bit(kKindShift + static_cast<int>(bit)); }
@@ -269,9 +273,11 @@ class KYV_API VQ_Containable : public VQ_Update {
     kLeftBit,  // see LeaveArray
     kNamedBit,  // Rare::naming is set: the rest are named after no reference without a look-up
     kLeapedOverBit,  // a walk up the names from another object leaps over this one's step: see NamesEnd
-    kKindShift,  // the rest: see KindBit
+    kLevelDefaultBit,  // see LevelDefaultMark
+    kKindShift,  // the rest, three bits: see KindBit
   };
   static constexpr std::uint64_t kKindMask = ~std::uint64_t{0} << kKindShift;
+  static_assert(kKindShift + 3 <= 64, "a parameter keeps its three layers in the kind bits");
   bool Bit(int bit) const { return (m_ParentAndFields >> bit) & 1u; }
   void SetBit(int bit, bool on) {
     m_ParentAndFields = on ? m_ParentAndFields | (std::uint64_t{1} << bit) : m_ParentAndFields & ~(std::uint64_t{1} << bit);

@@ -10,6 +10,7 @@
 #include "vq_chunks.h"
 #include "vq_error.h"
 #include "vq_format.h"
+#include "vq_level_defaults.h"
 #include "vq_links.h"
 #include "vq_matrix.h"
 #include "vq_recorder.h"
@@ -289,6 +290,7 @@ void VQ_VarParam::DropAttributes() {
 
 VQ_VarParam::~VQ_VarParam() {
   DropAttributes();
+  if (LevelDefaultMark()) vq_rt::LevelRunState::Drop(*this);
   if (vq_rt::PooledColumn(this) < 0) vq_rt::ForgetColumn(this);
   // A parameter that goes away inside a transaction has nothing to restore.
   TransactionLog& log = Log();
@@ -365,8 +367,16 @@ void VQ_VarParam::StoreAssigned(const VQ_Value& value) {
 
 void VQ_VarParam::ForgetAssigned() {
   if (!HasLayer(kAssigned)) return;
+  if (LevelDefaultMark()) [[unlikely]] {
+    if (vq_rt::LevelRunState::Keeps(*this)) return;
+    vq_rt::LevelRunState::Drop(*this);
+  }
   RememberAssigned();
   EraseLayer(kAssigned);
+}
+
+bool VQ_VarParam::HasGivenValue() const {
+  return HasUserValue() || (LevelDefaultMark() && vq_rt::LevelRunState::Given(*this));
 }
 
 namespace {
@@ -387,7 +397,12 @@ VQ_AssignStatus VQ_VarParam::Assign(VQ_Value* value) {
   if (value == nullptr) vq_rt::Raise("%s: assignment of no value", DisplayName().c_str());
   if (RegisteredNowhere()) [[unlikely]]
     RefuseDefaultOfUnregistered(*this, *value);
-  StoreAssigned(*value);
+  if (LevelDefaultMark() || vq_rt::t_DerivedStatement != nullptr) [[unlikely]] {
+    // Kept back by a derived level's default: as a user's value keeps it.
+    if (!vq_rt::LevelRunState::Assign(*this, *value)) return VQ_ASSIGN_OVERRIDDEN;
+  } else {
+    StoreAssigned(*value);
+  }
   if (vq_rt::Recorder::Enabled(vq_rt::EventKind::Assign)) {
     XUValue current;
     ReadLayer(kAssigned, current);
@@ -403,8 +418,8 @@ VQ_AssignStatus VQ_VarParam::Assign(VQ_Value* value) {
 }
 
 void VQ_VarParam::Refuse(const XUValue& value, const char* reason) const {
-  vq_rt::Raise("%s: %s %s", DisplayName().c_str(), vq_rt::UserValue(value).c_str(),
-               reason ? reason : "is refused");
+  vq_rt::Raise("%s: %s %s%s", DisplayName().c_str(), vq_rt::UserValue(value).c_str(), reason ? reason : "is refused",
+               Origin().c_str());
 }
 
 void VQ_VarParam::Refuse(double value, const char* reason) const {
@@ -414,7 +429,13 @@ void VQ_VarParam::Refuse(double value, const char* reason) const {
 }
 
 void VQ_VarParam::Refuse(long long value, const char* reason) const {
-  vq_rt::Raise("%s: %lld %s", DisplayName().c_str(), value, reason ? reason : "is refused");
+  vq_rt::Raise("%s: %lld %s%s", DisplayName().c_str(), value, reason ? reason : "is refused", Origin().c_str());
+}
+
+// Where a refused value that is not the user's comes from: a derived
+// level's default, whose hook is named.
+std::string VQ_VarParam::Origin() const {
+  return !HasUserValue() && LevelDefaultMark() ? vq_rt::LevelRunState::Origin(*this) : std::string();
 }
 
 const XUValue* VQ_VarParam::Attribute(const char* name) const {

@@ -11,6 +11,7 @@ class VQ_VirtualBase;
 
 namespace vq_rt {
 struct ParamAttributes;
+struct LevelRunState;
 }
 
 // A parameter or variable. A value comes from one of three layers: the
@@ -50,6 +51,11 @@ class KYV_API VQ_VarParam : public VQ_Type {
   void SetUserValue(const XUValue& value);
   void ClearUserValue();
   bool HasUserValue() const { return HasValueIn(kUser); }
+  // The user's own value, or a default that a derived class level of the
+  // object assigning gave a member of its base levels (see vq_levels.h):
+  // what the base's statements take as given rather than compute, as they
+  // take a user's value.
+  bool HasGivenValue() const;
   VQ_AssignStatus Assign(VQ_Value* value) override;
   // Drops the latest default assignment (a transaction puts it back), so a
   // default the owner no longer assigns stops standing in for the type's.
@@ -93,6 +99,7 @@ class KYV_API VQ_VarParam : public VQ_Type {
  private:
   friend class VQ_AssignmentTransaction;
   friend class VQ_Container;
+  friend struct vq_rt::LevelRunState;
   // A default assignment without its record: the value is converted,
   // checked and kept in the assigned layer.
   void StoreAssigned(const VQ_Value& value);
@@ -100,6 +107,7 @@ class KYV_API VQ_VarParam : public VQ_Type {
   void Validate(const XUValue& value) const;
   void RememberAssigned();
   void RestoreAssigned(bool had, XUValue& value) noexcept;
+  std::string Origin() const;
 
   // Bounds and units are rare, so they live with the base's rare fields.
   const vq_rt::ParamAttributes* Attributes() const {

@@ -1,0 +1,201 @@
+#include "vq_levels.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "vq_container.h"
+#include "vq_error.h"
+#include "vq_format.h"
+#include "vq_level_defaults.h"
+
+namespace vq_rt {
+
+thread_local const LevelStatements* t_DerivedStatement = nullptr;
+
+namespace {
+
+// A chain of defaults that each read what the base lays from the one before
+// takes a run a link; past this many they are taken never to settle.
+constexpr int kMostRuns = 8;
+
+std::uint64_t g_RunSerial = 0;
+thread_local LevelAssignments* t_Levels = nullptr;
+thread_local const LevelStatements* t_Statement = nullptr;
+
+// The derived level whose default a member holds. Addresses are kept
+// hidden, so that a leaked model stays a leak in a leak checker's eyes.
+struct Stamp {
+  std::uintptr_t object;
+  int depth;
+  std::uint64_t run;  // the run of the levels that gave it last
+  const char* signature;
+  const char* hook;
+  int ordinal;  // 0 for a value in the short form, which carries none
+};
+std::unordered_map<std::uintptr_t, Stamp>& Stamps() {
+  static auto* stamps = new std::unordered_map<std::uintptr_t, Stamp>();
+  return *stamps;
+}
+std::uintptr_t Key(const void* object) { return HiddenAddress<const void>::Hide(object); }
+const Stamp* StampOf(const VQ_VarParam& member) {
+  auto stamp = Stamps().find(Key(&member));
+  return stamp != Stamps().end() ? &stamp->second : nullptr;
+}
+
+}  // namespace
+
+// What the runs of levels hold of their own, reached by the parameter side.
+struct LevelRuns {
+  static LevelRunState& State(LevelAssignments& levels) {
+    if (levels.m_State == nullptr) levels.m_State = new LevelRunState();
+    return *levels.m_State;
+  }
+  // The statement that runs now, where it belongs to the run of levels of
+  // the object assigning now.
+  static const LevelStatements* Statement() {
+    return t_Levels != nullptr && t_Statement != nullptr && t_Statement->m_Levels == t_Levels ? t_Statement : nullptr;
+  }
+  // The depth of the level stating now, where the object assigning now is
+  // `object` (0 outside its hooks); -1 where another object assigns.
+  static int DepthIn(std::uintptr_t object) {
+    if (t_Levels == nullptr || Key(&t_Levels->m_Object) != object) return -1;
+    const LevelStatements* statement = Statement();
+    return statement != nullptr ? statement->m_Place.depth : 0;
+  }
+};
+
+namespace {
+
+// Whether `member` lies in the part of `object` that `place`'s base levels
+// registered: the property it lies in, at whatever depth, is a member of
+// the base. What a derived level registered itself its base never reads.
+bool LiesInBase(const VQ_VarParam& member, const VQ_Container& object, const LevelPlace& place) {
+  const VQ_Containable* at = &member;
+  while (at->Parent() != nullptr && at->Parent() != &object) at = at->Parent();
+  if (at->Parent() != &object) return false;
+  const char* address = reinterpret_cast<const char*>(at);
+  const char* base = static_cast<const char*>(place.base);
+  return address >= base && address < base + place.baseSize;
+}
+
+}  // namespace
+
+LevelAssignments::LevelAssignments(const VQ_Container& object)
+    : m_Object(object), m_Outer(t_Levels), m_Run(++g_RunSerial) {
+  t_Levels = this;
+}
+
+LevelAssignments::~LevelAssignments() {
+  t_Levels = m_Outer;
+  delete m_State;
+}
+
+bool LevelAssignments::RunAgain() {
+  if (m_State == nullptr) return false;
+  LevelRunState& state = *m_State;
+  bool again = state.changed;
+  // A statement kept back for a default its level gives no more takes
+  // effect in the next run.
+  for (size_t k = 0; k < state.kept.size(); ++k) {
+    VQ_VarParam* member = state.kept[k];
+    const Stamp* stamp = StampOf(*member);
+    if (stamp != nullptr && stamp->run != m_Run) {
+      LevelRunState::Drop(*member);  // takes it off the list
+      --k;
+      again = true;
+    }
+  }
+  if (again && m_Runs >= kMostRuns && state.member != nullptr) {
+    const std::string name = state.member->DisplayName();
+    const Stamp* stamp = StampOf(*state.member);
+    Raise("%s: %s of %s gives %s the default %s where it gave %s in the run before, as what the levels below lay "
+          "changes with it: the defaults of its class levels do not settle in %d runs; give %s a value of the "
+          "user's own instead",
+          m_Object.DisplayName().c_str(), stamp != nullptr ? stamp->hook : "AssignDefaults",
+          stamp != nullptr ? SignatureName(stamp->signature).c_str() : "a derived level", name.c_str(),
+          state.after.c_str(), state.before.c_str(), kMostRuns, name.c_str());
+  }
+  if (!again) return false;
+  state.kept.clear();
+  state.changed = false;
+  m_Run = ++g_RunSerial;
+  ++m_Runs;
+  return true;
+}
+
+LevelStatements::LevelStatements(const LevelPlace& place, const char* hook)
+    : m_Place(place), m_Hook(hook), m_Levels(t_Levels), m_Outer(t_Statement) {
+  t_Statement = this;
+  t_DerivedStatement = place.depth > 0 && m_Levels != nullptr ? this : nullptr;
+}
+
+LevelStatements::~LevelStatements() {
+  t_Statement = m_Outer;
+  t_DerivedStatement =
+      m_Outer != nullptr && m_Outer->m_Place.depth > 0 && m_Outer->m_Levels != nullptr ? m_Outer : nullptr;
+}
+
+bool LevelRunState::Keeps(VQ_VarParam& member) {
+  const Stamp* stamp = StampOf(member);
+  const int depth = stamp != nullptr ? LevelRuns::DepthIn(stamp->object) : -1;
+  if (depth < 0 || depth >= stamp->depth) return false;
+  LevelRuns::State(*t_Levels).kept.push_back(&member);
+  return true;
+}
+
+bool LevelRunState::Assign(VQ_VarParam& member, const VQ_Value& value) {
+  if (member.LevelDefaultMark() && Keeps(member)) return false;
+  const LevelStatements* statement = LevelRuns::Statement();
+  if (statement == nullptr || statement->m_Place.depth == 0 ||
+      !LiesInBase(member, t_Levels->m_Object, statement->m_Place)) {
+    // Any other statement's value is no derived level's default.
+    if (member.LevelDefaultMark()) Drop(member);
+    member.StoreAssigned(value);
+    return true;
+  }
+  XUValue before, after;
+  member.GetValue(before);
+  member.StoreAssigned(value);
+  member.GetValue(after);
+  Stamps()[Key(&member)] = {Key(&t_Levels->m_Object), statement->m_Place.depth, t_Levels->m_Run,
+                            statement->m_Place.signature, statement->m_Hook,
+                            value.IsShortForm() ? 0 : value.Ordinal()};
+  member.SetLevelDefaultMark(true);
+  if (!before.Equals(after)) {
+    LevelRunState& state = LevelRuns::State(*t_Levels);
+    state.changed = true;
+    state.member = &member;
+    state.before = FormatValue(before);
+    state.after = FormatValue(after);
+  }
+  return true;
+}
+
+void LevelRunState::Drop(VQ_VarParam& member) noexcept {
+  Stamps().erase(Key(&member));
+  member.SetLevelDefaultMark(false);
+  for (LevelAssignments* levels = t_Levels; levels != nullptr; levels = levels->m_Outer)
+    if (LevelRunState* state = levels->m_State) {
+      std::erase(state->kept, &member);
+      if (state->member == &member) state->member = nullptr;
+    }
+}
+
+// A derived level's default is given to the levels below it, and to every
+// other object; the level that gave it, and those above, gave it themselves.
+bool LevelRunState::Given(const VQ_VarParam& member) {
+  const Stamp* stamp = StampOf(member);
+  return stamp != nullptr && LevelRuns::DepthIn(stamp->object) < stamp->depth;
+}
+
+std::string LevelRunState::Origin(const VQ_VarParam& member) {
+  const Stamp* stamp = StampOf(member);
+  if (stamp == nullptr) return "";
+  std::string origin = std::string(": the default that ") + stamp->hook + " of " + SignatureName(stamp->signature) +
+                       " gives it";
+  if (stamp->ordinal != 0) origin += " (statement " + std::to_string(stamp->ordinal) + ")";
+  return origin + "; a value of the user's own overrides it";
+}
+
+}  // namespace vq_rt
