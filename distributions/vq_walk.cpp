@@ -62,7 +62,7 @@ GridFault CheckDomains(Subject& subject, int axes) {
   for (int axis = 0; axis < axes; ++axis) endNodes[axis] = subject.Domain(axis).ENDNODE.v();
   return CapFault(endNodes, axes, [&](int axis) -> const VQ_VarParam* {
     VQ_DOMAIN& domain = subject.Domain(axis);
-    if (domain.ENDNODE.HasUserValue()) return &domain.ENDNODE;
+    if (domain.ENDNODE.HasGivenValue()) return &domain.ENDNODE;
     VQ_SECTIONDATAMODEL* widest = &(*domain.SECTION)(1);
     for (int s = 2; s <= (*domain.NUMSECTIONS).v(); ++s)
       if ((*domain.SECTION)(s).NODECOUNT.v() > widest->NODECOUNT.v()) widest = &(*domain.SECTION)(s);
@@ -79,11 +79,11 @@ GridFault FlatAxisFault(Subject& subject, int axes) {
     VQ_INTEGERPARAMETER& highest = subject.HighestOrderParameter(axis);
     // The order in use, where the user gave it or an order it follows from.
     for (VQ_INTEGERPARAMETER* order : {&used, &highest, &domain.HIGHESTORDERDERIVATIVE})
-      if (order->HasUserValue())
+      if (order->HasGivenValue())
         return Fault(*order, "takes derivatives along %c, where %s is flat (the single node 0, without a node "
                      "interval): a flat axis takes order 0 only", letter, domain.DisplayName().c_str());
     // Else the input that left the domain flat.
-    VQ_VarParam& flat = domain.ENDNODE.HasUserValue() ? static_cast<VQ_VarParam&>(domain.ENDNODE)
+    VQ_VarParam& flat = domain.ENDNODE.HasGivenValue() ? static_cast<VQ_VarParam&>(domain.ENDNODE)
                                                       : NodeCountSource(domain, (*domain.SECTION)(1));
     return Fault(flat, "leaves %s flat (the single node 0, without a node interval), where the distribution takes "
                  "derivatives of order %d along %c: set %s to 0, or lay node intervals",

@@ -18,10 +18,11 @@ constexpr const char* kCapReason = "gives " BRANTEL_CAP;
 // x truncated toward zero; x within int range.
 int TruncInt(double x) { return static_cast<int>(x); }
 
-// The value a statement's target will hold: the user's own where set,
-// otherwise what the statement assigns.
-double Effective(VQ_REALPARAMETER& target, double assigned) { return target.HasUserValue() ? target.v() : assigned; }
-int Effective(VQ_INTEGERPARAMETER& target, int assigned) { return target.HasUserValue() ? target.v() : assigned; }
+// The value a statement's target will hold: its given value (the user's
+// own, or a derived level's default) where it has one, otherwise what the
+// statement assigns.
+double Effective(VQ_REALPARAMETER& target, double assigned) { return target.HasGivenValue() ? target.v() : assigned; }
+int Effective(VQ_INTEGERPARAMETER& target, int assigned) { return target.HasGivenValue() ? target.v() : assigned; }
 
 }  // namespace
 
@@ -46,10 +47,10 @@ void VQ_DOMAIN::CheckAssignments(int, int) {
     (*NUMSECTIONS).Refuse(static_cast<long long>(sections), "is " BRANTEL_SECTION_CAP);
   // An end node of the user's own is checked against the grid once laid;
   // one beyond any grid is refused before anything is sized by it.
-  if (ENDNODE.HasUserValue() && ENDNODE.v() > kMaxEndNode)
+  if (ENDNODE.HasGivenValue() && ENDNODE.v() > kMaxEndNode)
     ENDNODE.Refuse(static_cast<long long>(ENDNODE.v()), "is " BRANTEL_CAP);
   // Zero is a minimum: a section then takes what its spacing gives.
-  if (MINNODECOUNT.HasUserValue() && MINNODECOUNT.v() < 0)
+  if (MINNODECOUNT.HasGivenValue() && MINNODECOUNT.v() < 0)
     MINNODECOUNT.Refuse(static_cast<long long>(MINNODECOUNT.v()), "is below the lower bound 0");
   const double length = Effective(*LENGTH, 1.0);
   if (!Positive(length)) (*LENGTH).Refuse(length, "must be finite and greater than 0");
@@ -72,9 +73,9 @@ void VQ_DOMAIN::CheckAssignments(int, int) {
   long long takers = sections;
   for (int slot = 0; slot < (*SECTION).ElementSlots(); ++slot)
     if (auto* made = dynamic_cast<VQ_SECTIONDATAMODEL*>((*SECTION).ElementAtSlot(slot)))
-      takers -= made->NODECOUNT.HasUserValue();
+      takers -= made->NODECOUNT.HasGivenValue();
   if (minimum > 1 && takers * minimum > kMaxEndNode) {
-    if (MINNODECOUNT.HasUserValue()) {
+    if (MINNODECOUNT.HasGivenValue()) {
       if (takers == 1) std::snprintf(reason, sizeof reason, "node intervals in a section give " BRANTEL_CAP);
       else std::snprintf(reason, sizeof reason, "node intervals in each of %lld sections give " BRANTEL_CAP, takers);
       MINNODECOUNT.Refuse(static_cast<long long>(minimum), reason);
@@ -90,7 +91,7 @@ void VQ_DOMAIN::CheckAssignments(int, int) {
   // The sections' locations are fractions of the length past the first one:
   // an overflow on the way is the length's (or the first location's) doing.
   if (!std::isfinite(length + first) || !std::isfinite(length * (sections - 1))) {
-    VQ_REALPARAMETER& source = (*LENGTH).HasUserValue() ? *LENGTH : *Section(1).LOCATION;
+    VQ_REALPARAMETER& source = (*LENGTH).HasGivenValue() ? *LENGTH : *Section(1).LOCATION;
     source.Refuse(source.v(), "takes the sections' locations beyond the largest real number");
   }
   for (int s = 1; s <= sections; ++s) {
@@ -102,19 +103,19 @@ void VQ_DOMAIN::CheckAssignments(int, int) {
     }
     // A spacing counts where a section takes it: not where the section has
     // a node count of its own, nor the domain's where it has its own spacing.
-    if (!section.NODECOUNT.HasUserValue()) {
+    if (!section.NODECOUNT.HasGivenValue()) {
       VQ_REALPARAMETER& own = *section.SPACINGPREFERENCE;
-      if (own.HasUserValue() && !Positive(own.v())) own.Refuse(own.v(), "must be finite and greater than 0");
-      if (!own.HasUserValue() && !Positive(spacing)) {
+      if (own.HasGivenValue() && !Positive(own.v())) own.Refuse(own.v(), "must be finite and greater than 0");
+      if (!own.HasGivenValue() && !Positive(spacing)) {
         // A spacing the domain derives from its length is the length's doing.
-        if (!(*SPACINGPREFERENCE).HasUserValue())
+        if (!(*SPACINGPREFERENCE).HasGivenValue())
           (*LENGTH).Refuse(length, "is too small to lay: the spacing it gives is 0.0");
         (*SPACINGPREFERENCE).Refuse(spacing, "must be finite and greater than 0");
       }
     }
-    if (section.LENGTH.HasUserValue() && !Positive(section.LENGTH.v()))
+    if (section.LENGTH.HasGivenValue() && !Positive(section.LENGTH.v()))
       section.LENGTH.Refuse(section.LENGTH.v(), "must be finite and greater than 0");
-    if (section.NODECOUNT.HasUserValue()) {
+    if (section.NODECOUNT.HasGivenValue()) {
       const int nodes = section.NODECOUNT.v();
       if (!brantel::NodeCountFits(nodes, interval, sections))
         section.NODECOUNT.Refuse(static_cast<long long>(nodes),
@@ -132,18 +133,18 @@ void VQ_DOMAIN::CheckAssignments(int, int) {
 // come from.
 void VQ_DOMAIN::RefuseSectionLocation(int s, double next, double length, double first) {
   VQ_REALPARAMETER& own = *Section(s).LOCATION;
-  if (own.HasUserValue()) own.Refuse(next, "must lie beyond the location of the section before");
+  if (own.HasGivenValue()) own.Refuse(next, "must lie beyond the location of the section before");
   const std::string where = brantel::Shown(next);
   char reason[256];
   VQ_REALPARAMETER& before = *Section(s - 1).LOCATION;
-  if (s > 2 && before.HasUserValue()) {
+  if (s > 2 && before.HasGivenValue()) {
     std::snprintf(reason, sizeof reason, "must lie before %s, where the domain puts section %d (its share of LENGTH "
                   "past section 1), or section %d needs a location of its own", where.c_str(), s, s);
     before.Refuse(before.v(), reason);
   }
   const int sections = (*NUMSECTIONS).v();
   const char* const tail = "section %d would begin at %s, no further than the section before";
-  if ((*LENGTH).HasUserValue()) {
+  if ((*LENGTH).HasGivenValue()) {
     std::snprintf(reason, sizeof reason, "is too short for %d sections from %s, where section 1 begins: ", sections,
                   brantel::Shown(first).c_str());
     std::snprintf(reason + std::strlen(reason), sizeof reason - std::strlen(reason), tail, s, where.c_str());
@@ -153,7 +154,7 @@ void VQ_DOMAIN::RefuseSectionLocation(int s, double next, double length, double 
   std::snprintf(reason, sizeof reason, "leaves LENGTH %s over %d sections too short to tell them apart: ",
                 brantel::Shown(length).c_str(), sections);
   std::snprintf(reason + std::strlen(reason), sizeof reason - std::strlen(reason), tail, s, where.c_str());
-  if (start.HasUserValue()) start.Refuse(first, reason);
+  if (start.HasGivenValue()) start.Refuse(first, reason);
   (*NUMSECTIONS).Refuse(static_cast<long long>(sections), reason);
 }
 
@@ -161,7 +162,7 @@ void VQ_DOMAIN::CheckPolyPoints(const brantel::PolyPointRow& row, const char* me
   for (int p = 1; p <= row.points; ++p) {
     VQ_REALPARAMETER& point = (*POLYPOINT)(p);
     const double own = row.positions[static_cast<size_t>(p - 1)];
-    if (!point.HasUserValue() || std::fabs(point.v() - own) <= brantel::kPolyPointTolerance) continue;
+    if (!point.HasGivenValue() || std::fabs(point.v() - own) <= brantel::kPolyPointTolerance) continue;
     // Text only for the refusal: a pass that is taken allocates nothing here.
     std::string fractions;
     for (int q = 1; q <= row.points; ++q)
@@ -239,9 +240,9 @@ void VQ_DOMAIN::AssignSection(const brantel::AssignmentStatements& put, VQ_Integ
   // Where its own node count decides, the spacing is not judged, and the
   // estimate it gives is only kept within int range.
   VQ_REALPARAMETER& spacing =
-      (*section.SPACINGPREFERENCE).HasUserValue() ? *section.SPACINGPREFERENCE : *SPACINGPREFERENCE;
+      (*section.SPACINGPREFERENCE).HasGivenValue() ? *section.SPACINGPREFERENCE : *SPACINGPREFERENCE;
   const int k = brantel::NearestNodeCount(section.LENGTH.v() / (*section.SPACINGPREFERENCE).v());
-  if (k > kMaxEndNode && !section.NODECOUNT.HasUserValue()) spacing.Refuse(spacing.v(), kCapReason);
+  if (k > kMaxEndNode && !section.NODECOUNT.HasGivenValue()) spacing.Refuse(spacing.v(), kCapReason);
   for (VQ_IntegerSetIter one(VQ_IntSetValue(VQ_OneElement{}, k)); one.Next();) {
     const int points = NUMPOLYPOINTS.v();
     if (one.v() < MINNODECOUNT.v()) {

@@ -52,9 +52,9 @@ VQ_IntSetValue SectionInteriorRule(VQ_DOMAIN& domain, VQ_SECTIONDATAMODEL& secti
 // The input that set where the nodes of a section lie: its length and
 // location, else what gave it its node count.
 VQ_VarParam& CoordinateSource(VQ_DOMAIN& domain, VQ_SECTIONDATAMODEL& section) {
-  if (section.LENGTH.HasUserValue()) return section.LENGTH;
-  if ((*domain.LENGTH).HasUserValue()) return *domain.LENGTH;
-  if ((*section.LOCATION).HasUserValue()) return *section.LOCATION;
+  if (section.LENGTH.HasGivenValue()) return section.LENGTH;
+  if ((*domain.LENGTH).HasGivenValue()) return *domain.LENGTH;
+  if ((*section.LOCATION).HasGivenValue()) return *section.LOCATION;
   return NodeCountSource(domain, section);
 }
 
@@ -92,7 +92,7 @@ const VQ_REALPARAMETER* UserCoordinate(VQ_Matrix& values, long long node) {
   for (int s = size - 1; slot < 0 && s >= 0 && indices->IntegerAt(s) >= node; --s)
     if (indices->IntegerAt(s) == node) slot = s;
   auto* value = slot < 0 ? nullptr : dynamic_cast<VQ_REALPARAMETER*>(values.ElementAtSlot(slot));
-  return value != nullptr && value->HasUserValue() ? value : nullptr;
+  return value != nullptr && value->HasGivenValue() ? value : nullptr;
 }
 
 }  // namespace
@@ -130,10 +130,10 @@ ElementLayout LayoutOf(VQ_DOMAIN& domain, VQ_SECTIONDATAMODEL& section) {
 }
 
 VQ_VarParam& NodeCountSource(VQ_DOMAIN& domain, VQ_SECTIONDATAMODEL& section) {
-  auto user = [](VQ_VarParam& param) { return param.HasUserValue() ? &param : nullptr; };
-  return NodeCountSource(domain, user(section.NODECOUNT), user(*section.SPACINGPREFERENCE),
+  auto given = [](VQ_VarParam& param) { return param.HasGivenValue() ? &param : nullptr; };
+  return NodeCountSource(domain, given(section.NODECOUNT), given(*section.SPACINGPREFERENCE),
                          NearestNodeCount(section.LENGTH.v() / (*section.SPACINGPREFERENCE).v()),
-                         domain.MINNODECOUNT.v(), user(*domain.SPACINGPREFERENCE));
+                         domain.MINNODECOUNT.v(), given(*domain.SPACINGPREFERENCE));
 }
 
 VQ_VarParam& NodeCountSource(VQ_DOMAIN& domain, VQ_VarParam* ownNodeCount, VQ_VarParam* ownSpacing, int k,
@@ -146,7 +146,7 @@ VQ_VarParam& NodeCountSource(VQ_DOMAIN& domain, VQ_VarParam* ownNodeCount, VQ_Va
 }
 
 GridFault CountFault(VQ_DOMAIN& domain, long long nodes) {
-  if (domain.ENDNODE.HasUserValue() && domain.ENDNODE.v() != nodes)
+  if (domain.ENDNODE.HasGivenValue() && domain.ENDNODE.v() != nodes)
     return Fault(domain.ENDNODE, "is not %lld, the node intervals of all sections", nodes);
   const int sections = (*domain.NUMSECTIONS).v();
   if (GridFault fault = OutsideFault(domain, *domain.SECTION, 1, sections, "SECTION")) return fault;
@@ -191,7 +191,7 @@ GridFault SectionFault(VQ_DOMAIN& domain, VQ_SECTIONDATAMODEL& section, int s, l
                  Shown(element).c_str());
   // The grid's own interior always suits; only a user's is compared, as the
   // rule's set costs a term per element.
-  if (section.INTERIOR.HasUserValue()) {
+  if (section.INTERIOR.HasGivenValue()) {
     const VQ_IntSetValue rule = SectionInteriorRule(domain, section, s);
     if (!section.INTERIOR.v().Equals(rule))
       return Fault(section.INTERIOR, "is not %s, the interior nodes the grid gives section %d",
@@ -235,7 +235,7 @@ GridFault FindGridFault(VQ_DOMAIN& domain) {
   }
   if (domain.ENDNODE.v() != nodes)
     return Fault(domain.ENDNODE, "is not %lld, the node intervals of all sections", nodes);
-  if (domain.INTERIOR.HasUserValue()) {
+  if (domain.INTERIOR.HasGivenValue()) {
     // The sections' interiors suit by now: their union is the rule's.
     const VQ_IntSetValue rule = domain.HIGHESTORDERDERIVATIVE.v() < 2
                                     ? VQ_IntSetValue(1, static_cast<int>(nodes) - 1)
@@ -250,7 +250,7 @@ GridFault FindCoordinateFault(VQ_DOMAIN& domain) {
   VQ_DOMAIN::RealArray& value = *domain.VALUE;
   const double first = (*(*domain.SECTION)(1).LOCATION).v();
   const double firstScale = std::fabs(first) + std::fabs((*domain.SECTION)(1).LENGTH.v());
-  if (value(0).HasUserValue() && !Same(value(0).v(), first, firstScale))
+  if (value(0).HasGivenValue() && !Same(value(0).v(), first, firstScale))
     return Fault(value(0), "is not %s, where section 1 begins", Shown(first).c_str());
   const int points = (*domain.NUMPOLYPOINTS).v();
   for (int s = 1; s <= (*domain.NUMSECTIONS).v(); ++s) {
@@ -265,7 +265,7 @@ GridFault FindCoordinateFault(VQ_DOMAIN& domain) {
         const double grid = p <= points ? layout.Inner(k, (*domain.POLYPOINT)(p).v()) : layout.End(k);
         VQ_REALPARAMETER& node = value(n);
         const double x = node.v();
-        if (node.HasUserValue() && !Same(x, grid, scale))
+        if (node.HasGivenValue() && !Same(x, grid, scale))
           return Fault(node, "is not %s, the coordinate the grid gives node %d", Shown(grid).c_str(), n);
         if (!(x > previous)) {
           const double far = std::fabs(x);

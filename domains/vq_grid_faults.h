@@ -3,7 +3,8 @@
 // section starting where the ones before it end, an end node that counts
 // them all, sections that adjoin, the interior the method's rows need and
 // node coordinates where the grid puts them. Values the generator computes
-// may be the user's own; they are held to the same rules.
+// may be given (the user's own, or a derived level's default); they are
+// held to the same rules.
 #include <cmath>
 #include <string>
 

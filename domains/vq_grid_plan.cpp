@@ -9,14 +9,15 @@ namespace brantel {
 
 namespace {
 
-// A property's value of the user's own, read without making anything: a
-// member never made, or an element never made, holds none.
-VQ_VarParam* User(VQ_VarParam* param) { return param != nullptr && param->HasUserValue() ? param : nullptr; }
-VQ_REALPARAMETER* UserReal(VQ_VirtualBase& member) {
+// A property's given value (the user's own, or a derived level's default),
+// read without making anything: a member never made, or an element never
+// made, holds none.
+VQ_VarParam* Given(VQ_VarParam* param) { return param != nullptr && param->HasGivenValue() ? param : nullptr; }
+VQ_REALPARAMETER* GivenReal(VQ_VirtualBase& member) {
   auto* param = dynamic_cast<VQ_REALPARAMETER*>(member.LinkedIfAny());
-  return param != nullptr && param->HasUserValue() ? param : nullptr;
+  return param != nullptr && param->HasGivenValue() ? param : nullptr;
 }
-double Effective(VQ_REALPARAMETER* user, double assigned) { return user != nullptr ? user->v() : assigned; }
+double Effective(VQ_REALPARAMETER* given, double assigned) { return given != nullptr ? given->v() : assigned; }
 
 // Section s of the domain where it has been made; null otherwise.
 VQ_SECTIONDATAMODEL* MadeSection(VQ_DOMAIN& domain, int s) {
@@ -27,13 +28,13 @@ VQ_SECTIONDATAMODEL* MadeSection(VQ_DOMAIN& domain, int s) {
   return dynamic_cast<VQ_SECTIONDATAMODEL*>(sections->ElementAtSlot(slot));
 }
 
-// A method's default for a grid input: the user's value, else what the
+// A method's default for a grid input: its given value, else what the
 // method's link of the chain assigns. Without a link the type's default
 // stands, unless another method's assignment still does (the domain drops
 // it once it assigns): then the plan cannot tell.
 bool MethodDefault(VQ_INTEGERPARAMETER& param, const int* linkValue, int& value) {
-  if (param.HasUserValue() || linkValue == nullptr) {
-    if (!param.HasUserValue() && param.HasValueIn(VQ_VarParam::kAssigned)) return false;
+  if (param.HasGivenValue() || linkValue == nullptr) {
+    if (!param.HasGivenValue() && param.HasValueIn(VQ_VarParam::kAssigned)) return false;
     value = param.v();
     return true;
   }
@@ -58,14 +59,14 @@ bool PlanGrid(VQ_DOMAIN& domain, GridPlan& plan) {
     return false;
   const int interval = points + 1;
 
-  VQ_REALPARAMETER* domainLength = UserReal(domain.LENGTH);
+  VQ_REALPARAMETER* domainLength = GivenReal(domain.LENGTH);
   const double length = Effective(domainLength, 1.0);
   if (!Positive(length)) return false;
-  VQ_REALPARAMETER* domainSpacing = UserReal(domain.SPACINGPREFERENCE);
+  VQ_REALPARAMETER* domainSpacing = GivenReal(domain.SPACINGPREFERENCE);
   const double spacing = Effective(domainSpacing, (length * 0.125) / sections);
 
   VQ_SECTIONDATAMODEL* section = MadeSection(domain, 1);
-  const double first = Effective(section ? UserReal(section->LOCATION) : nullptr, 0.0);
+  const double first = Effective(section ? GivenReal(section->LOCATION) : nullptr, 0.0);
   if (!std::isfinite(length + first) || !std::isfinite(length * (sections - 1))) return false;
   double location = first;
   long long nodes = 0;
@@ -74,14 +75,14 @@ bool PlanGrid(VQ_DOMAIN& domain, GridPlan& plan) {
     const bool last = s == sections;
     VQ_SECTIONDATAMODEL* next = last ? nullptr : MadeSection(domain, s + 1);
     const double end = last ? length + first
-                            : Effective(next ? UserReal(next->LOCATION) : nullptr,
+                            : Effective(next ? GivenReal(next->LOCATION) : nullptr,
                                         SectionLocation(length, s + 1, sections, first));
     if (!(std::isfinite(end) && end > location)) return false;
-    VQ_REALPARAMETER* ownLength = section ? dynamic_cast<VQ_REALPARAMETER*>(User(&section->LENGTH)) : nullptr;
+    VQ_REALPARAMETER* ownLength = section ? dynamic_cast<VQ_REALPARAMETER*>(Given(&section->LENGTH)) : nullptr;
     const double sectionLength = Effective(ownLength, end - location);
     if (!Positive(sectionLength)) return false;
-    VQ_REALPARAMETER* ownSpacing = section ? UserReal(section->SPACINGPREFERENCE) : nullptr;
-    VQ_VarParam* ownCount = section ? User(&section->NODECOUNT) : nullptr;
+    VQ_REALPARAMETER* ownSpacing = section ? GivenReal(section->SPACINGPREFERENCE) : nullptr;
+    VQ_VarParam* ownCount = section ? Given(&section->NODECOUNT) : nullptr;
     const double sectionSpacing = Effective(ownSpacing, spacing);
     const int k = NearestNodeCount(sectionLength / sectionSpacing);
     int count;
@@ -101,7 +102,7 @@ bool PlanGrid(VQ_DOMAIN& domain, GridPlan& plan) {
     location = end;
     section = next;
   }
-  if (domain.ENDNODE.HasUserValue()) {
+  if (domain.ENDNODE.HasGivenValue()) {
     if (domain.ENDNODE.v() != nodes) return false;
     plan.source = &domain.ENDNODE;
   }

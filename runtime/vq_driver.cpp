@@ -26,6 +26,8 @@ struct HookPlace {
 thread_local HookPlace t_Running;
 // The driver whose counting pass runs, and whether a link changed in it.
 thread_local const Driver* t_Counting = nullptr;
+// The models whose assignments the running assignment pass has taken.
+thread_local const std::unordered_set<const VQ_Containable*>* t_Assigned = nullptr;
 thread_local bool t_LinkedWhileCounting = false;
 
 // A model's hook, called as the runtime calls it: a foreign throw names the model.
@@ -54,6 +56,13 @@ bool Driver::Drives(const VQ_Containable& object) const {
 bool DrivenByTheRun(const VQ_Containable& object) { return t_Counting == nullptr || t_Counting->Drives(object); }
 
 const VQ_ModelType* ModelInHook() { return t_Running.model; }
+
+const VQ_ModelType* AssignedBeforeInTheRun(const VQ_Containable& object) {
+  if (t_Assigned == nullptr) return nullptr;
+  const VQ_Containable* at = &object;
+  while (at != nullptr && dynamic_cast<const VQ_ModelType*>(at) == nullptr) at = at->Parent();
+  return at != nullptr && t_Assigned->contains(at) ? static_cast<const VQ_ModelType*>(at) : nullptr;
+}
 
 void NoteLinkChange() noexcept {
   if (t_Counting != nullptr) t_LinkedWhileCounting = true;
@@ -189,8 +198,16 @@ void Driver::ExecuteAssignments() {
   Collect();
   {
     VQ_AssignmentTransaction transaction;
-    for (VQ_ModelType* model : m_Models)
+    std::unordered_set<const VQ_Containable*> assigned;
+    struct Assigning {
+      const std::unordered_set<const VQ_Containable*>* outer = t_Assigned;
+      ~Assigning() { t_Assigned = outer; }
+    } assigning;
+    t_Assigned = &assigned;
+    for (VQ_ModelType* model : m_Models) {
       Hook(*model, "ExecuteAssignments", [&] { return model->ExecuteAssignments(m_Options.assignA, m_Options.assignB); });
+      assigned.insert(model);
+    }
     transaction.Commit();
   }
   for (VQ_ModelType* model : m_Models)

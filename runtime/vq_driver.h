@@ -76,6 +76,10 @@ KYV_API bool DrivenByTheRun(const VQ_Containable& object);
 inline constexpr const char* kNotDriven =
     ", which lies in an instance the run does not drive: it had no SetDims, assignments or count in this run (a "
     "reference linked to it while the models are counted comes too late)";
+// Within a driver's assignment pass: the model `object` lies in (the
+// nearest) where it has had its assignments in it already, so that what it
+// lays from a value given it now is laid; else null.
+KYV_API const VQ_ModelType* AssignedBeforeInTheRun(const VQ_Containable& object);
 // The model whose hook the driver runs now; null where none runs.
 KYV_API const VQ_ModelType* ModelInHook();
 

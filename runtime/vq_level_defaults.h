@@ -13,7 +13,7 @@ namespace vq_rt {
 // The statement that runs now where it is a derived level's (depth above
 // 0) in a run of levels, else null: a parameter that holds no derived
 // level's default needs no more than this to be assigned as ever.
-extern thread_local const LevelStatements* t_DerivedStatement;
+extern const LevelStatements* g_DerivedStatement;
 
 struct LevelRunState {
   // Members whose statement a derived level's default kept back in this run.

@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "vq_container.h"
+#include "vq_driver.h"
 #include "vq_error.h"
 #include "vq_format.h"
 #include "vq_level_defaults.h"
 
 namespace vq_rt {
 
-thread_local const LevelStatements* t_DerivedStatement = nullptr;
+// Read on every assignment, so kept as the recorder keeps its flags.
+const LevelStatements* g_DerivedStatement = nullptr;
 
 namespace {
 
@@ -38,6 +40,16 @@ std::unordered_map<std::uintptr_t, Stamp>& Stamps() {
   return *stamps;
 }
 std::uintptr_t Key(const void* object) { return HiddenAddress<const void>::Hide(object); }
+
+// " (statement 2)"; "" for a value in the short form.
+std::string StatementText(int ordinal) {
+  return ordinal != 0 ? " (statement " + std::to_string(ordinal) + ")" : std::string();
+}
+// "the default that AssignDefaults of AXIS gives it (statement 2)"
+std::string DefaultOf(const char* hook, const char* signature, int ordinal) {
+  return std::string("the default that ") + hook + " of " + SignatureName(signature) + " gives it" +
+         StatementText(ordinal);
+}
 const Stamp* StampOf(const VQ_VarParam& member) {
   auto stamp = Stamps().find(Key(&member));
   return stamp != Stamps().end() ? &stamp->second : nullptr;
@@ -70,10 +82,18 @@ namespace {
 // Whether `member` lies in the part of `object` that `place`'s base levels
 // registered: the property it lies in, at whatever depth, is a member of
 // the base. What a derived level registered itself its base never reads.
-bool LiesInBase(const VQ_VarParam& member, const VQ_Container& object, const LevelPlace& place) {
+// The property of `object` that `member` lies in, at whatever depth; null
+// where it lies elsewhere.
+const VQ_Containable* PropertyAbove(const VQ_VarParam& member, const VQ_Container& object) {
   const VQ_Containable* at = &member;
   while (at->Parent() != nullptr && at->Parent() != &object) at = at->Parent();
-  if (at->Parent() != &object) return false;
+  return at->Parent() == &object ? at : nullptr;
+}
+bool LiesIn(const VQ_VarParam& member, const VQ_Container& object) { return PropertyAbove(member, object) != nullptr; }
+
+bool LiesInBase(const VQ_VarParam& member, const VQ_Container& object, const LevelPlace& place) {
+  const VQ_Containable* at = PropertyAbove(member, object);
+  if (at == nullptr) return false;
   const char* address = reinterpret_cast<const char*>(at);
   const char* base = static_cast<const char*>(place.base);
   return address >= base && address < base + place.baseSize;
@@ -108,13 +128,13 @@ bool LevelAssignments::RunAgain() {
   }
   if (again && m_Runs >= kMostRuns && state.member != nullptr) {
     const std::string name = state.member->DisplayName();
-    const Stamp* stamp = StampOf(*state.member);
-    Raise("%s: %s of %s gives %s the default %s where it gave %s in the run before, as what the levels below lay "
-          "changes with it: the defaults of its class levels do not settle in %d runs; give %s a value of the "
-          "user's own instead",
-          m_Object.DisplayName().c_str(), stamp != nullptr ? stamp->hook : "AssignDefaults",
-          stamp != nullptr ? SignatureName(stamp->signature).c_str() : "a derived level", name.c_str(),
-          state.after.c_str(), state.before.c_str(), kMostRuns, name.c_str());
+    const Stamp& stamp = *StampOf(*state.member);
+    Raise("%s: %s is %s, %s, where it was %s in the run before: what the levels below lay from it changes it "
+          "again, and the defaults of the class levels do not settle in %d runs; give %s a value of the user's "
+          "own instead",
+          m_Object.DisplayName().c_str(), name.c_str(), state.after.c_str(),
+          DefaultOf(stamp.hook, stamp.signature, stamp.ordinal).c_str(), state.before.c_str(), kMostRuns,
+          name.c_str());
   }
   if (!again) return false;
   state.kept.clear();
@@ -127,12 +147,12 @@ bool LevelAssignments::RunAgain() {
 LevelStatements::LevelStatements(const LevelPlace& place, const char* hook)
     : m_Place(place), m_Hook(hook), m_Levels(t_Levels), m_Outer(t_Statement) {
   t_Statement = this;
-  t_DerivedStatement = place.depth > 0 && m_Levels != nullptr ? this : nullptr;
+  g_DerivedStatement = place.depth > 0 && m_Levels != nullptr ? this : nullptr;
 }
 
 LevelStatements::~LevelStatements() {
   t_Statement = m_Outer;
-  t_DerivedStatement =
+  g_DerivedStatement =
       m_Outer != nullptr && m_Outer->m_Place.depth > 0 && m_Outer->m_Levels != nullptr ? m_Outer : nullptr;
 }
 
@@ -147,6 +167,20 @@ bool LevelRunState::Keeps(VQ_VarParam& member) {
 bool LevelRunState::Assign(VQ_VarParam& member, const VQ_Value& value) {
   if (member.LevelDefaultMark() && Keeps(member)) return false;
   const LevelStatements* statement = LevelRuns::Statement();
+  const int ordinal = value.IsShortForm() ? 0 : value.Ordinal();
+  // A derived level's default for a model the run assigned before this one
+  // would show a value that model did not lay its grid or arrays from.
+  if (statement != nullptr && statement->m_Place.depth > 0 && !LiesIn(member, t_Levels->m_Object))
+    if (const VQ_ModelType* before = AssignedBeforeInTheRun(member)) {
+      const std::string name = member.DisplayName(), model = t_Levels->m_Object.DisplayName();
+      Raise("%s: %s of %s gives %s %s, but %s had its assignments before %s in this run and has laid what it "
+            "lays from the value: a default reaches no model driven before its own; give %s a value of the user's "
+            "own instead",
+            model.c_str(), statement->m_Hook, SignatureName(statement->m_Place.signature).c_str(), name.c_str(),
+            ("the default " + QuotedValue(value.Value()) + StatementText(ordinal)).c_str(),
+            before->DisplayName().c_str(), model.c_str(),
+            name.c_str());
+    }
   if (statement == nullptr || statement->m_Place.depth == 0 ||
       !LiesInBase(member, t_Levels->m_Object, statement->m_Place)) {
     // Any other statement's value is no derived level's default.
@@ -156,11 +190,15 @@ bool LevelRunState::Assign(VQ_VarParam& member, const VQ_Value& value) {
   }
   XUValue before, after;
   member.GetValue(before);
-  member.StoreAssigned(value);
+  try {
+    member.StoreAssigned(value);
+  } catch (const VQ_Error& error) {
+    // A value of the wrong kind, or outside the bounds or the valid set.
+    Raise("%s: %s", error.what(), DefaultOf(statement->m_Hook, statement->m_Place.signature, ordinal).c_str());
+  }
   member.GetValue(after);
   Stamps()[Key(&member)] = {Key(&t_Levels->m_Object), statement->m_Place.depth, t_Levels->m_Run,
-                            statement->m_Place.signature, statement->m_Hook,
-                            value.IsShortForm() ? 0 : value.Ordinal()};
+                            statement->m_Place.signature, statement->m_Hook, ordinal};
   member.SetLevelDefaultMark(true);
   if (!before.Equals(after)) {
     LevelRunState& state = LevelRuns::State(*t_Levels);
@@ -192,10 +230,7 @@ bool LevelRunState::Given(const VQ_VarParam& member) {
 std::string LevelRunState::Origin(const VQ_VarParam& member) {
   const Stamp* stamp = StampOf(member);
   if (stamp == nullptr) return "";
-  std::string origin = std::string(": the default that ") + stamp->hook + " of " + SignatureName(stamp->signature) +
-                       " gives it";
-  if (stamp->ordinal != 0) origin += " (statement " + std::to_string(stamp->ordinal) + ")";
-  return origin + "; a value of the user's own overrides it";
+  return ": " + DefaultOf(stamp->hook, stamp->signature, stamp->ordinal) + ", which a value of the user's own overrides";
 }
 
 }  // namespace vq_rt

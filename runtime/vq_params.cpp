@@ -397,7 +397,7 @@ VQ_AssignStatus VQ_VarParam::Assign(VQ_Value* value) {
   if (value == nullptr) vq_rt::Raise("%s: assignment of no value", DisplayName().c_str());
   if (RegisteredNowhere()) [[unlikely]]
     RefuseDefaultOfUnregistered(*this, *value);
-  if (LevelDefaultMark() || vq_rt::t_DerivedStatement != nullptr) [[unlikely]] {
+  if (LevelDefaultMark() || vq_rt::g_DerivedStatement != nullptr) [[unlikely]] {
     // Kept back by a derived level's default: as a user's value keeps it.
     if (!vq_rt::LevelRunState::Assign(*this, *value)) return VQ_ASSIGN_OVERRIDDEN;
   } else {

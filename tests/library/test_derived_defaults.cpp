@@ -68,6 +68,33 @@ class VQ_LATE : public VQ_GeneratedLevel<VQ_LATE, VQ_DISTRIBUTION1D> {
   }
 };
 
+// A distribution over two domains of order 2 along y, with the double
+// integral; one over three, of order 2 along z, with the triple one.
+class VQ_LATE2D : public VQ_GeneratedLevel<VQ_LATE2D, VQ_DISTRIBUTION2D> {
+ public:
+  static const char* VQ_ContainerId() { return "Model LATE2D\tV8.4"; }
+  explicit VQ_LATE2D(bool construct = true) {
+    if (construct) VQ_DISTRIBUTION2D::Construct();
+  }
+  void AssignDefaults(int a, int b) {
+    brantel::AssignmentStatements put(*this, a, b);
+    put.Assign(HIGHESTORDERYDERIVATIVEUSED, 2, 1);
+    put.Assign(*INTEGRALS, VQ_StrSetValue("idxdy"), 2);
+  }
+};
+class VQ_LATE3D : public VQ_GeneratedLevel<VQ_LATE3D, VQ_DISTRIBUTION3D> {
+ public:
+  static const char* VQ_ContainerId() { return "Model LATE3D\tV8.4"; }
+  explicit VQ_LATE3D(bool construct = true) {
+    if (construct) VQ_DISTRIBUTION3D::Construct();
+  }
+  void AssignDefaults(int a, int b) {
+    brantel::AssignmentStatements put(*this, a, b);
+    put.Assign(HIGHESTORDERZDERIVATIVEUSED, 2, 1);
+    put.Assign(*INTEGRALS, VQ_StrSetValue("idxdydz"), 2);
+  }
+};
+
 // An axis held as a member, beside a distribution over it.
 template <class Axis>
 class VQ_AXES : public VQ_GeneratedLevel<VQ_AXES<Axis>, VQ_GENERICMODEL> {
@@ -83,6 +110,85 @@ class VQ_AXES : public VQ_GeneratedLevel<VQ_AXES<Axis>, VQ_GENERICMODEL> {
   VQ_DISTRIBUTION1D D;
 };
 
+// An axis 12 long while LONG is not 0; it counts the runs of its levels.
+class VQ_SWITCHED : public VQ_GeneratedLevel<VQ_SWITCHED, VQ_LENGTHDOMAIN> {
+ public:
+  static const char* VQ_ContainerId() { return "Model SWITCHED\tV8.4"; }
+  explicit VQ_SWITCHED(bool construct = true) : LONG(true) {
+    if (!construct) return;
+    VQ_LENGTHDOMAIN::Construct();
+    Register(LONG, "LONG");
+  }
+  void AssignDefaults(int a, int b) {
+    ++runs;
+    brantel::AssignmentStatements put(*this, a, b);
+    if (LONG.v() != 0) put.Assign(*LENGTH, 12.0, 1);
+  }
+  VQ_INTEGERPARAMETER LONG;
+  int runs = 0;
+};
+
+// Defaults the levels below cannot take: an end node the grid does not
+// have, a length no grid has, a method there is not, an order of a domain
+// that lays its grid before, and a length that grows with the grid it
+// gives.
+class VQ_BADEND : public VQ_GeneratedLevel<VQ_BADEND, VQ_DOMAIN> {
+ public:
+  static const char* VQ_ContainerId() { return "Model BADEND\tV8.4"; }
+  explicit VQ_BADEND(bool construct = true) {
+    if (construct) VQ_DOMAIN::Construct();
+  }
+  void AssignDefaults(int a, int b) { brantel::AssignmentStatements(*this, a, b).Assign(ENDNODE, 36, 1); }
+};
+class VQ_NEGATIVE : public VQ_GeneratedLevel<VQ_NEGATIVE, VQ_DOMAIN> {
+ public:
+  static const char* VQ_ContainerId() { return "Model NEGATIVE\tV8.4"; }
+  explicit VQ_NEGATIVE(bool construct = true) {
+    if (construct) VQ_DOMAIN::Construct();
+  }
+  void AssignDefaults(int a, int b) { brantel::AssignmentStatements(*this, a, b).Assign(*LENGTH, -1.0, 1); }
+};
+class VQ_BADMETHOD : public VQ_GeneratedLevel<VQ_BADMETHOD, VQ_DOMAIN> {
+ public:
+  static const char* VQ_ContainerId() { return "Model BADMETHOD\tV8.4"; }
+  explicit VQ_BADMETHOD(bool construct = true) {
+    if (construct) VQ_DOMAIN::Construct();
+  }
+  void AssignDefaults(int a, int b) {
+    brantel::AssignmentStatements(*this, a, b).Assign(*DISCRETIZATIONMETHOD, "OCFE9", 1);
+  }
+};
+class VQ_REACHING : public VQ_GeneratedLevel<VQ_REACHING, VQ_DISTRIBUTION1D> {
+ public:
+  static const char* VQ_ContainerId() { return "Model REACHING\tV8.4"; }
+  explicit VQ_REACHING(bool construct = true) {
+    if (construct) VQ_DISTRIBUTION1D::Construct();
+  }
+  void AssignDefaults(int a, int b) {
+    brantel::AssignmentStatements(*this, a, b).Assign((*XDOMAIN).HIGHESTORDERDERIVATIVE, 2, 1);
+  }
+};
+class VQ_GROWING : public VQ_GeneratedLevel<VQ_GROWING, VQ_DOMAIN> {
+ public:
+  static const char* VQ_ContainerId() { return "Model GROWING\tV8.4"; }
+  explicit VQ_GROWING(bool construct = true) {
+    if (construct) VQ_DOMAIN::Construct();
+  }
+  void AssignDefaults(int a, int b) {
+    brantel::AssignmentStatements put(*this, a, b);
+    put.Assign(*SPACINGPREFERENCE, 1.0, 1);
+    put.Assign(*LENGTH, ENDNODE.v() + 1.0, 2);
+  }
+};
+
+// Every value the runtime lists for an instance, as "PATH = VALUE".
+std::vector<std::string> ListedValues(VQ_Container& root) {
+  std::vector<std::string> listed;
+  for (const vq_rt::ValueEntry& entry : vq_rt::CollectValues(root))
+    listed.push_back(entry.path + " = " + vq_rt::FormatValue(entry.value));
+  return listed;
+}
+
 template <class T>
 VQ_ModelType* Make() {
   return VQ_MakeTopLevel<T>();
@@ -93,18 +199,27 @@ struct Case {
   VQ_ModelType* (*derived)();
   VQ_ModelType* (*base)();
   Settings given;  // the derived level's defaults, as the user's own
+  Settings user;   // values of the user's own on both, which win
 };
 
 const Case kCases[] = {
     {"LENGTH with the spacing", Make<VQ_AXIS>, LENGTHDOMAINFactory,
-     {{"LENGTH", "12"}, {"SPACINGPREFERENCE", "3"}}},
+     {{"LENGTH", "12"}, {"SPACINGPREFERENCE", "3"}}, {}},
     {"NUMSECTIONS with the method", Make<VQ_SECTIONED>, DOMAINFactory,
-     {{"NUMSECTIONS", "3"}, {"DISCRETIZATIONMETHOD", "OCFE3"}}},
-    {"HIGHESTORDERDERIVATIVE", Make<VQ_SMOOTH>, DOMAINFactory, {{"HIGHESTORDERDERIVATIVE", "2"}}},
+     {{"NUMSECTIONS", "3"}, {"DISCRETIZATIONMETHOD", "OCFE3"}}, {}},
+    {"HIGHESTORDERDERIVATIVE", Make<VQ_SMOOTH>, DOMAINFactory, {{"HIGHESTORDERDERIVATIVE", "2"}}, {}},
     {"held as a member beside a distribution", Make<VQ_AXES<VQ_AXIS>>, Make<VQ_AXES<VQ_LENGTHDOMAIN>>,
-     {{"AX.LENGTH", "12"}, {"AX.SPACINGPREFERENCE", "3"}}},
+     {{"AX.LENGTH", "12"}, {"AX.SPACINGPREFERENCE", "3"}}, {}},
     {"a distribution's order and integrals", Make<VQ_LATE>, DISTRIBUTION1DFactory,
-     {{"HIGHESTORDERXDERIVATIVEUSED", "2"}, {"INTEGRALS", "idx"}}},
+     {{"HIGHESTORDERXDERIVATIVEUSED", "2"}, {"INTEGRALS", "idx"}}, {}},
+    {"over two domains", Make<VQ_LATE2D>, DISTRIBUTION2DFactory,
+     {{"HIGHESTORDERYDERIVATIVEUSED", "2"}, {"INTEGRALS", "idxdy"}}, {}},
+    {"over three domains", Make<VQ_LATE3D>, DISTRIBUTION3DFactory,
+     {{"HIGHESTORDERZDERIVATIVEUSED", "2"}, {"INTEGRALS", "idxdydz"}}, {}},
+    {"the user's length wins", Make<VQ_AXIS>, LENGTHDOMAINFactory,
+     {{"LENGTH", "12"}, {"SPACINGPREFERENCE", "3"}}, {{"LENGTH", "6"}}},
+    {"the user's method wins, the sections stay", Make<VQ_SECTIONED>, DOMAINFactory,
+     {{"NUMSECTIONS", "3"}, {"DISCRETIZATIONMETHOD", "OCFE3"}}, {{"DISCRETIZATIONMETHOD", "CFD4"}}},
 };
 
 // The grid, the sets, the arrays and the equations a derived level's
@@ -114,9 +229,64 @@ TEST(DerivedDefaults, TakeEffectAsTheSameValuesGivenByTheUser) {
   for (const Case& c : kCases) {
     DrivenModel derived("DERIVED", c.derived);
     DrivenModel base("BASE", c.base);
-    const std::vector<std::string> expected = base.SetAndDrive(c.given);
-    EXPECT_EQ(derived.SetAndDrive({}), expected) << c.what;
+    base.Set(c.given);
+    const std::vector<std::string> expected = base.SetAndDrive(c.user);
+    EXPECT_EQ(derived.SetAndDrive(c.user), expected) << c.what;
     EXPECT_EQ(derived.Drive(), expected) << c.what << ", run again";
+  }
+}
+
+// The levels run again while a derived level's default changes what they
+// read, and once a default they kept back is given no more; else once.
+TEST(DerivedDefaults, RunTheLevelsAgainOnlyUntilTheySettle) {
+  VQ_SWITCHED axis;
+  const auto run = [&](const char* longAxis) {
+    vq_rt::SetUserValueFromText(vq_rt::ResolvePath(axis, "LONG"), "LONG", longAxis);
+    const int before = axis.runs;
+    vq_rt::Driver(axis).Run();
+    return std::to_string(axis.runs - before) + " runs: LENGTH " + vq_rt::FormatDouble((*axis.LENGTH).v()) +
+           ", ENDNODE " + std::to_string(axis.ENDNODE.v());
+  };
+  EXPECT_EQ(run("1"), "2 runs: LENGTH 12.0, ENDNODE 8");
+  EXPECT_EQ(run("1"), "1 runs: LENGTH 12.0, ENDNODE 8");
+  EXPECT_EQ(run("0"), "2 runs: LENGTH 1.0, ENDNODE 8");
+  EXPECT_EQ(run("0"), "1 runs: LENGTH 1.0, ENDNODE 8");
+  EXPECT_EQ(run("1"), "2 runs: LENGTH 12.0, ENDNODE 8");
+}
+
+// A default the levels below cannot take is refused in one line naming
+// the hook that gives it, and leaves the model as it was.
+TEST(DerivedDefaults, ThatTheLevelsBelowCannotTakeAreRefusedNamingTheirHook) {
+  struct Refusal {
+    VQ_ModelType* (*factory)();
+    std::string error;
+  } refusals[] = {
+      {Make<VQ_BADEND>,
+       "BADEND.ENDNODE: 36 is not 8, the node intervals of all sections: the default that AssignDefaults of BADEND "
+       "gives it (statement 1), which a value of the user's own overrides"},
+      {Make<VQ_NEGATIVE>,
+       "NEGATIVE.LENGTH: -1.0 must be finite and greater than 0: the default that AssignDefaults of NEGATIVE gives it "
+       "(statement 1), which a value of the user's own overrides"},
+      {Make<VQ_BADMETHOD>,
+       "BADMETHOD.DISCRETIZATIONMETHOD: \"OCFE9\" is not one of the valid values {\"BFD1\", \"BFD2\", \"CFD2\", "
+       "\"CFD4\", \"FFD1\", \"FFD2\", \"OCFE2\", \"OCFE3\", \"OCFE4\", \"UBFD4\"}: the default that AssignDefaults "
+       "of BADMETHOD gives it (statement 1)"},
+      {Make<VQ_REACHING>,
+       "REACHING: AssignDefaults of REACHING gives XDOMAIN.HIGHESTORDERDERIVATIVE the default 2 (statement 1), but "
+       "XDOMAIN had its assignments before REACHING in this run and has laid what it lays from the value: a default "
+       "reaches no model driven before its own; give XDOMAIN.HIGHESTORDERDERIVATIVE a value of the user's own "
+       "instead"},
+      {Make<VQ_GROWING>,
+       "GROWING: GROWING.LENGTH is 16.0, the default that AssignDefaults of GROWING gives it (statement 2), where it "
+       "was 15.0 in the run before: what the levels below lay from it changes it again, and the defaults of the class "
+       "levels do not settle in 8 runs; give GROWING.LENGTH a value of the user's own instead"},
+  };
+  for (const Refusal& r : refusals) {
+    DrivenModel model("REFUSED", r.factory);
+    model.Set({});
+    const std::vector<std::string> before = ListedValues(model.Root());
+    EXPECT_EQ(ErrorOf([&] { model.Drive(); }), r.error);
+    EXPECT_EQ(ListedValues(model.Root()), before) << r.error;
   }
 }
 

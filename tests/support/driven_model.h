@@ -59,6 +59,8 @@ class DrivenModel {
     Run([](auto run) { run(); });
   }
 
+  VQ_ModelType& Root() { return *m_Root; }
+
   std::vector<std::string> SetAndDrive(const Settings& settings) {
     Set(settings);
     return Drive();
