@@ -1223,6 +1223,9 @@ TEST(Guide, ItsTypesRunAsItSays) {
        {"  INLETS  direction 4  \"The streams mixed\"", "  INLETS = {\"cold\", \"hot\"}",
         "  INLETS.CONNECTION(cold).ISLINKED = false", "  INLETS.CONNECTION(hot).ISLINKED = true", "  F(hot) = 2.0",
         "equations: 1", "VQ_Eqn1 [group 1] - - TOTAL F(cold) F(hot)"}},
+      // A derived level's defaults lay the grid; a value of the user's own wins.
+      {{"axis"}, {"grid: BFD1, 1 section(s), end node 4, interior {1..3}", "  nodes: 0.0 3.0 6.0 9.0 12.0"}},
+      {{"axis", "--set", "LENGTH=6"}, {"  nodes: 0.0 3.0 6.0", "  SPACINGPREFERENCE = 3.0"}},
       // An element is named as its set spells the name, not as the user did.
       {{"mixer", "--set", "F(HOT)=3"}, {"  F(hot) = 3.0", "VQ_Eqn1 [group 1] - - TOTAL F(cold) F(hot)"}},
       {{"mixer", "--set", "F(HOT)=3", "--format", "json"},
@@ -1267,6 +1270,27 @@ TEST(Guide, ItsTypesRunAsItSays) {
     Result r = RunHost({refusal.type, "--library", BRANTEL_GUIDE_LIBRARY, "--set", refusal.set});
     EXPECT_EQ(r.status, 2) << refusal.set;
     EXPECT_EQ(r.err, std::string("vqhost: ") + refusal.err + "\n");
+  }
+}
+
+// The guide's AXIS, whose level gives its length and spacing defaults,
+// reports the grid, the values and the equations that LENGTHDOMAIN reports
+// when the user gives the same values, in text and in JSON.
+TEST(Guide, ADomainsDerivedDefaultsLayWhatTheSameUserValuesLay) {
+  // From the grid (or the values) to the frame calls, which tell the levels.
+  const auto model = [](const std::string& out, const char* from, const char* to) {
+    const size_t start = out.find(from);
+    return start == std::string::npos ? "(no " + std::string(from) + ")" : out.substr(start, out.find(to) - start);
+  };
+  for (const char* format : {"text", "json"}) {
+    const Result axis = RunHost({"axis", "--library", BRANTEL_GUIDE_LIBRARY, "--format", format});
+    const Result given = RunHost({"lengthdomain", "--set", "LENGTH=12", "--set", "SPACINGPREFERENCE=3", "--format", format});
+    ASSERT_EQ(axis.status, 0) << axis.err;
+    ASSERT_EQ(given.status, 0) << given.err;
+    const bool text = std::string(format) == "text";
+    const char* from = text ? "grid:" : "\"values\"";
+    const char* to = text ? "frame calls:" : "\"frames\"";
+    EXPECT_EQ(model(axis.out, from, to), model(given.out, from, to)) << format;
   }
 }
 
