@@ -13,87 +13,36 @@
 
 namespace {
 
-// An axis 12 long, spaced 3.
-class VQ_AXIS : public VQ_GeneratedLevel<VQ_AXIS, VQ_LENGTHDOMAIN> {
- public:
-  static const char* VQ_ContainerId() { return "Model AXIS\tV8.4"; }
-  explicit VQ_AXIS(bool construct = true) {
-    if (construct) VQ_LENGTHDOMAIN::Construct();
-  }
-  void AssignDefaults(int a, int b) {
-    brantel::AssignmentStatements put(*this, a, b);
-    put.Assign(*LENGTH, 12.0, 1);
-    put.Assign(*SPACINGPREFERENCE, 3.0, 2);
-  }
-};
+using Put = brantel::AssignmentStatements;
 
-// Three sections of OCFE3.
-class VQ_SECTIONED : public VQ_GeneratedLevel<VQ_SECTIONED, VQ_DOMAIN> {
+// A type of one's own on Base whose level gives the defaults Give states.
+template <const char* Signature, class Base, void (*Give)(Base&, const Put&)>
+class VQ_DEFAULTS : public VQ_GeneratedLevel<VQ_DEFAULTS<Signature, Base, Give>, Base> {
  public:
-  static const char* VQ_ContainerId() { return "Model SECTIONED\tV8.4"; }
-  explicit VQ_SECTIONED(bool construct = true) {
-    if (construct) VQ_DOMAIN::Construct();
+  static const char* VQ_ContainerId() { return Signature; }
+  explicit VQ_DEFAULTS(bool construct = true) {
+    if (construct) Base::Construct();
   }
-  void AssignDefaults(int a, int b) {
-    brantel::AssignmentStatements put(*this, a, b);
-    put.Assign(*NUMSECTIONS, 3, 1);
-    put.Assign(*DISCRETIZATIONMETHOD, "OCFE3", 2);
-  }
+  void AssignDefaults(int a, int b) { Give(*this, Put(*this, a, b)); }
 };
+#define BRANTEL_DEFAULTS(NAME, BASE, ...)                               \
+  constexpr char k##NAME[] = "Model " #NAME "\tV8.4";                   \
+  void Give##NAME(BASE& d, const Put& put) { __VA_ARGS__; }            \
+  using VQ_##NAME = VQ_DEFAULTS<k##NAME, BASE, Give##NAME>;
 
-// Second derivatives.
-class VQ_SMOOTH : public VQ_GeneratedLevel<VQ_SMOOTH, VQ_DOMAIN> {
- public:
-  static const char* VQ_ContainerId() { return "Model SMOOTH\tV8.4"; }
-  explicit VQ_SMOOTH(bool construct = true) {
-    if (construct) VQ_DOMAIN::Construct();
-  }
-  void AssignDefaults(int a, int b) {
-    brantel::AssignmentStatements put(*this, a, b);
-    put.Assign(HIGHESTORDERDERIVATIVE, 2, 1);
-  }
-};
-
-// A distribution of order 2 with its integral.
-class VQ_LATE : public VQ_GeneratedLevel<VQ_LATE, VQ_DISTRIBUTION1D> {
- public:
-  static const char* VQ_ContainerId() { return "Model LATE\tV8.4"; }
-  explicit VQ_LATE(bool construct = true) {
-    if (construct) VQ_DISTRIBUTION1D::Construct();
-  }
-  void AssignDefaults(int a, int b) {
-    brantel::AssignmentStatements put(*this, a, b);
-    put.Assign(HIGHESTORDERXDERIVATIVEUSED, 2, 1);
-    put.Assign(*INTEGRALS, "idx", 2);
-  }
-};
-
-// A distribution over two domains of order 2 along y, with the double
-// integral; one over three, of order 2 along z, with the triple one.
-class VQ_LATE2D : public VQ_GeneratedLevel<VQ_LATE2D, VQ_DISTRIBUTION2D> {
- public:
-  static const char* VQ_ContainerId() { return "Model LATE2D\tV8.4"; }
-  explicit VQ_LATE2D(bool construct = true) {
-    if (construct) VQ_DISTRIBUTION2D::Construct();
-  }
-  void AssignDefaults(int a, int b) {
-    brantel::AssignmentStatements put(*this, a, b);
-    put.Assign(HIGHESTORDERYDERIVATIVEUSED, 2, 1);
-    put.Assign(*INTEGRALS, VQ_StrSetValue("idxdy"), 2);
-  }
-};
-class VQ_LATE3D : public VQ_GeneratedLevel<VQ_LATE3D, VQ_DISTRIBUTION3D> {
- public:
-  static const char* VQ_ContainerId() { return "Model LATE3D\tV8.4"; }
-  explicit VQ_LATE3D(bool construct = true) {
-    if (construct) VQ_DISTRIBUTION3D::Construct();
-  }
-  void AssignDefaults(int a, int b) {
-    brantel::AssignmentStatements put(*this, a, b);
-    put.Assign(HIGHESTORDERZDERIVATIVEUSED, 2, 1);
-    put.Assign(*INTEGRALS, VQ_StrSetValue("idxdydz"), 2);
-  }
-};
+// An axis 12 long, spaced 3; three sections of OCFE3; second derivatives.
+BRANTEL_DEFAULTS(AXIS, VQ_LENGTHDOMAIN, put.Assign(*d.LENGTH, 12.0, 1); put.Assign(*d.SPACINGPREFERENCE, 3.0, 2))
+BRANTEL_DEFAULTS(SECTIONED, VQ_DOMAIN, put.Assign(*d.NUMSECTIONS, 3, 1);
+                 put.Assign(*d.DISCRETIZATIONMETHOD, "OCFE3", 2))
+BRANTEL_DEFAULTS(SMOOTH, VQ_DOMAIN, put.Assign(d.HIGHESTORDERDERIVATIVE, 2, 1))
+// Distributions of order 2 along their last axis, with the integral over
+// them all.
+BRANTEL_DEFAULTS(LATE, VQ_DISTRIBUTION1D, put.Assign(d.HIGHESTORDERXDERIVATIVEUSED, 2, 1);
+                 put.Assign(*d.INTEGRALS, "idx", 2))
+BRANTEL_DEFAULTS(LATE2D, VQ_DISTRIBUTION2D, put.Assign(d.HIGHESTORDERYDERIVATIVEUSED, 2, 1);
+                 put.Assign(*d.INTEGRALS, VQ_StrSetValue("idxdy"), 2))
+BRANTEL_DEFAULTS(LATE3D, VQ_DISTRIBUTION3D, put.Assign(d.HIGHESTORDERZDERIVATIVEUSED, 2, 1);
+                 put.Assign(*d.INTEGRALS, VQ_StrSetValue("idxdydz"), 2))
 
 // An axis held as a member, beside a distribution over it.
 template <class Axis>
@@ -132,54 +81,12 @@ class VQ_SWITCHED : public VQ_GeneratedLevel<VQ_SWITCHED, VQ_LENGTHDOMAIN> {
 // have, a length no grid has, a method there is not, an order of a domain
 // that lays its grid before, and a length that grows with the grid it
 // gives.
-class VQ_BADEND : public VQ_GeneratedLevel<VQ_BADEND, VQ_DOMAIN> {
- public:
-  static const char* VQ_ContainerId() { return "Model BADEND\tV8.4"; }
-  explicit VQ_BADEND(bool construct = true) {
-    if (construct) VQ_DOMAIN::Construct();
-  }
-  void AssignDefaults(int a, int b) { brantel::AssignmentStatements(*this, a, b).Assign(ENDNODE, 36, 1); }
-};
-class VQ_NEGATIVE : public VQ_GeneratedLevel<VQ_NEGATIVE, VQ_DOMAIN> {
- public:
-  static const char* VQ_ContainerId() { return "Model NEGATIVE\tV8.4"; }
-  explicit VQ_NEGATIVE(bool construct = true) {
-    if (construct) VQ_DOMAIN::Construct();
-  }
-  void AssignDefaults(int a, int b) { brantel::AssignmentStatements(*this, a, b).Assign(*LENGTH, -1.0, 1); }
-};
-class VQ_BADMETHOD : public VQ_GeneratedLevel<VQ_BADMETHOD, VQ_DOMAIN> {
- public:
-  static const char* VQ_ContainerId() { return "Model BADMETHOD\tV8.4"; }
-  explicit VQ_BADMETHOD(bool construct = true) {
-    if (construct) VQ_DOMAIN::Construct();
-  }
-  void AssignDefaults(int a, int b) {
-    brantel::AssignmentStatements(*this, a, b).Assign(*DISCRETIZATIONMETHOD, "OCFE9", 1);
-  }
-};
-class VQ_REACHING : public VQ_GeneratedLevel<VQ_REACHING, VQ_DISTRIBUTION1D> {
- public:
-  static const char* VQ_ContainerId() { return "Model REACHING\tV8.4"; }
-  explicit VQ_REACHING(bool construct = true) {
-    if (construct) VQ_DISTRIBUTION1D::Construct();
-  }
-  void AssignDefaults(int a, int b) {
-    brantel::AssignmentStatements(*this, a, b).Assign((*XDOMAIN).HIGHESTORDERDERIVATIVE, 2, 1);
-  }
-};
-class VQ_GROWING : public VQ_GeneratedLevel<VQ_GROWING, VQ_DOMAIN> {
- public:
-  static const char* VQ_ContainerId() { return "Model GROWING\tV8.4"; }
-  explicit VQ_GROWING(bool construct = true) {
-    if (construct) VQ_DOMAIN::Construct();
-  }
-  void AssignDefaults(int a, int b) {
-    brantel::AssignmentStatements put(*this, a, b);
-    put.Assign(*SPACINGPREFERENCE, 1.0, 1);
-    put.Assign(*LENGTH, ENDNODE.v() + 1.0, 2);
-  }
-};
+BRANTEL_DEFAULTS(BADEND, VQ_DOMAIN, put.Assign(d.ENDNODE, 36, 1))
+BRANTEL_DEFAULTS(NEGATIVE, VQ_DOMAIN, put.Assign(*d.LENGTH, -1.0, 1))
+BRANTEL_DEFAULTS(BADMETHOD, VQ_DOMAIN, put.Assign(*d.DISCRETIZATIONMETHOD, "OCFE9", 1))
+BRANTEL_DEFAULTS(REACHING, VQ_DISTRIBUTION1D, put.Assign((*d.XDOMAIN).HIGHESTORDERDERIVATIVE, 2, 1))
+BRANTEL_DEFAULTS(GROWING, VQ_DOMAIN, put.Assign(*d.SPACINGPREFERENCE, 1.0, 1);
+                 put.Assign(*d.LENGTH, d.ENDNODE.v() + 1.0, 2))
 
 // Every value the runtime lists for an instance, as "PATH = VALUE".
 std::vector<std::string> ListedValues(VQ_Container& root) {
