@@ -117,6 +117,8 @@ void VQ_DOMAIN::CheckAssignments(int, int) {
       section.LENGTH.Refuse(section.LENGTH.v(), "must be finite and greater than 0");
     if (section.NODECOUNT.HasGivenValue()) {
       const int nodes = section.NODECOUNT.v();
+      // As MINNODECOUNT: a count, not a number of elements gone wrong.
+      if (nodes < 0) section.NODECOUNT.Refuse(static_cast<long long>(nodes), "is below the lower bound 0");
       if (!brantel::NodeCountFits(nodes, interval, sections))
         section.NODECOUNT.Refuse(static_cast<long long>(nodes),
                                  ("is not " + brantel::NodeCountRule(nodes, interval, sections)).c_str());

@@ -117,4 +117,10 @@ void AppendJson(std::string_view text, std::string& out) {
   out += '"';
 }
 
+std::string QuotedPath(const std::string& path) {
+  std::string quoted = "\"";
+  AppendText(path, true, quoted);
+  return quoted + "\"";
+}
+
 }  // namespace vqhost

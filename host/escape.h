@@ -21,4 +21,8 @@ bool Plain(std::string_view text);
 // and the Unicode line breaks are written as they are.
 void AppendJson(std::string_view text, std::string& out);
 
+// A file path in a message, quoted whole and escaped: cut short, a path
+// may no longer say which file was meant.
+std::string QuotedPath(const std::string& path);
+
 }  // namespace vqhost

@@ -2,8 +2,11 @@
 
 #include <cctype>
 #include <stdexcept>
+#include <utility>
 
+#include "escape.h"
 #include "vq_error.h"
+#include "vq_inspect.h"
 
 #ifndef BRANTEL_VERSION
 #define BRANTEL_VERSION "unknown"
@@ -130,7 +133,7 @@ Options ParseOptions(int argc, char** argv) {
         options.version = true;
       } else if (arg == "--set") {
         std::string assignment = hasInline ? inlineValue : value(i, arg);
-        size_t split = assignment.find('=');
+        const size_t split = vq_rt::AssignmentSplit(assignment);
         if (split == std::string::npos || split == 0)
           throw std::invalid_argument("--set takes PATH=VALUE, not \"" + vq_rt::UserText(assignment) + "\"");
         options.sets.emplace_back(assignment.substr(0, split), assignment.substr(split + 1));
@@ -141,8 +144,13 @@ Options ParseOptions(int argc, char** argv) {
         else if (name == "JSON") options.format = Options::Format::Json;
         else throw std::invalid_argument("unknown format \"" + vq_rt::UserText(format) + "\" (text or json)");
       } else if (arg == "--library") {
-        options.library = hasInline ? inlineValue : value(i, arg);
-        if (options.library.empty()) throw std::invalid_argument("--library takes a file, not \"\"");
+        std::string library = hasInline ? inlineValue : value(i, arg);
+        if (library.empty()) throw std::invalid_argument("--library takes a file, not \"\"");
+        // A run loads one model library: taking the last of two would drop the other unsaid.
+        if (!options.library.empty())
+          throw std::invalid_argument("more than one library given (" + QuotedPath(options.library) + ", " +
+                                      QuotedPath(library) + ")");
+        options.library = std::move(library);
       } else {
         throw std::invalid_argument("unknown option \"" + vq_rt::UserText(arg) +
                                     "\"; vqhost --help lists the options");

@@ -24,14 +24,6 @@ constexpr const char* kDefaultType = "DISTRIBUTION1D";
 
 using Factory = VQ_ModelType* (*)();
 
-// A file path in a message, quoted whole and escaped: cut short, a path
-// may no longer say which file was meant.
-std::string QuotedPath(const std::string& path) {
-  std::string quoted = "\"";
-  AppendText(path, true, quoted);
-  return quoted + "\"";
-}
-
 // A model library's own types: the functions it exports as NAMEFactory,
 // NAME of upper-case letters, digits and underscores (the host upper-cases
 // the names it looks up; a class is VQ_NAME), in alphabetical order.
@@ -62,6 +54,15 @@ std::string Nearest(const std::vector<std::string>& names, const std::string& ty
   return (nearest.size() == 1 ? "; the nearest is " : "; the nearest are ") + Joined(nearest);
 }
 
+// The file name of the library, as the host loads it.
+std::string LibraryFile() {
+#ifdef BRANTEL_LIBRARY_FILE
+  return BRANTEL_LIBRARY_FILE;
+#else
+  return vq_rt::LibraryFileName("Brantel300_1");
+#endif
+}
+
 // Names the types there are: the library's own fourteen, or for a model
 // library of one's own the types it exports and those of the fourteen it
 // reaches beside them; and those nearest the type given, as a misspelt
@@ -83,11 +84,17 @@ std::string UnknownType(void* library, const std::string& type, const Options& o
   const std::vector<std::string> own = OwnTypes(library);
   message += own.empty() ? "; it exports no type" : "; it exports " + Joined(own);
   std::vector<std::string> reached;
-  for (const TypeInfo& known : TopLevelTypes())
-    if (!std::binary_search(own.begin(), own.end(), known.name) &&
-        vq_rt::FindFunction(library, (std::string(known.name) + "Factory").c_str()) != nullptr)
-      reached.emplace_back(known.name);
+  bool linksLibrary = false;
+  for (const TypeInfo& known : TopLevelTypes()) {
+    if (vq_rt::FindFunction(library, (std::string(known.name) + "Factory").c_str()) == nullptr) continue;
+    linksLibrary = true;
+    if (!std::binary_search(own.begin(), own.end(), known.name)) reached.emplace_back(known.name);
+  }
   if (!reached.empty()) message += "; of the library's types it reaches " + Joined(reached);
+  // A file that does not link the library (a procedure library, say)
+  // reaches none of the types the help lists.
+  if (!linksLibrary)
+    message += "; it does not link " + LibraryFile() + ", so the library's types are not reached from it";
   std::vector<std::string> all = own;
   all.insert(all.end(), reached.begin(), reached.end());
   return message + Nearest(all, type);
@@ -95,11 +102,7 @@ std::string UnknownType(void* library, const std::string& type, const Options& o
 
 std::string DefaultLibrary() {
   const std::string directory = vq_rt::RuntimeDirectory();
-#ifdef BRANTEL_LIBRARY_FILE
-  const std::string file = BRANTEL_LIBRARY_FILE;
-#else
-  const std::string file = vq_rt::LibraryFileName("Brantel300_1");
-#endif
+  const std::string file = LibraryFile();
   return directory.empty() ? file : directory + "/" + file;
 }
 

@@ -243,6 +243,19 @@ struct PathStep {
   std::string name, index;
 };
 
+// Where the index that opens at `open` closes: at the first closing
+// parenthesis outside quotes, between which an escaped quote (\") ends
+// nothing; npos where none closes it.
+size_t IndexClose(const std::string& path, size_t open) {
+  bool inQuotes = false;
+  for (size_t at = open + 1; at < path.size(); ++at) {
+    if (path[at] == ')' && !inQuotes) return at;
+    if (path[at] == '"') inQuotes = !inQuotes;
+    else if (inQuotes && path[at] == '\\') ++at;
+  }
+  return std::string::npos;
+}
+
 // Splits a path into its steps. Every step is NAME or NAME(INDEX), followed
 // by a dot or the end: anything after an index (a second index, stray text)
 // is refused rather than ignored, naming the path from `owner`, the type
@@ -262,16 +275,8 @@ std::vector<PathStep> SplitPath(const std::string& owner, const std::string& pat
             pos + 1);
     pos = stop;
     if (pos != std::string::npos && path[pos] == '(') {
-      // The index ends at the first closing parenthesis outside quotes;
-      // between them an escaped quote (\") ends nothing.
-      size_t close = pos + 1;
-      bool inQuotes = false;
-      while (close < path.size() && (inQuotes || path[close] != ')')) {
-        if (path[close] == '"') inQuotes = !inQuotes;
-        else if (inQuotes && path[close] == '\\' && close + 1 < path.size()) ++close;
-        ++close;
-      }
-      if (close >= path.size())
+      const size_t close = IndexClose(path, pos);
+      if (close == std::string::npos)
         Raise("%s: the property path \"%s\" has an index at position %zu that is not closed", owner.c_str(),
               quoted().c_str(), pos + 1);
       step.index = path.substr(pos + 1, close - pos);
@@ -288,6 +293,14 @@ std::vector<PathStep> SplitPath(const std::string& owner, const std::string& pat
 }
 
 }  // namespace
+
+size_t AssignmentSplit(const std::string& assignment) {
+  for (size_t at = 0; at < assignment.size(); ++at) {
+    if (assignment[at] == '=') return at;
+    if (assignment[at] == '(' && (at = IndexClose(assignment, at)) == std::string::npos) return assignment.find('=');
+  }
+  return std::string::npos;
+}
 
 PathNamer::PathNamer(VQ_Container& root) : m_Root(&root) {
   for (VQ_Containable* object : Reachable(root, false)) {

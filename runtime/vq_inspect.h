@@ -50,6 +50,12 @@ KYV_API void AppendChildren(VQ_Containable& object, std::vector<VQ_Containable*>
 // first step that does not exist.
 KYV_API VQ_Containable& ResolvePath(VQ_Container& root, const std::string& path);
 
+// Where PATH=VALUE splits: at the first '=' outside the path's indices,
+// which may hold one (F(a=b)=3), so that the value may hold any
+// (USERNOTES=a=b); at the first '=' where an index is not closed, so that
+// the path is refused for it. npos where there is no '='.
+KYV_API size_t AssignmentSplit(const std::string& assignment);
+
 // The names among `names` nearest to `name`, letter case aside, where one
 // differs from it in no more than a third of its letters (LENGHT is one
 // from LENGTH); all those equally near, in their order; empty where none is.

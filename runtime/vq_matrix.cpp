@@ -354,36 +354,43 @@ bool VQ_Matrix::ReadIndex(const char*& text, int& target, char separator) {
   return true;
 }
 
-bool VQ_Matrix::ReadIndex(const char*& text, char* target, size_t size, char separator) {
-  if (text == nullptr || target == nullptr || size == 0) return false;
+bool VQ_Matrix::ReadIndex(const char*& text, std::string& target, char separator) {
+  if (text == nullptr) return false;
   const char* p = text;
   SkipBlanks(p);
-  const char* begin = p;
-  const char* end = nullptr;
-  // Between quotes a quote and a backslash may be escaped (\", \\), as
-  // the name of an element with such an index writes them.
-  std::string quoted;
+  std::string index;
   if (*p == '"') {
+    // Between quotes a quote and a backslash may be escaped (\", \\), as
+    // the name of an element with such an index writes them.
     for (++p; *p && *p != '"'; ++p) {
       if (*p == '\\' && (p[1] == '"' || p[1] == '\\')) ++p;
-      quoted += *p;
+      index += *p;
     }
     if (*p != '"') return false;
-    begin = quoted.c_str();
-    end = begin + quoted.size();
     ++p;
     SkipBlanks(p);
   } else {
+    const char* begin = p;
     while (*p && *p != separator) ++p;
-    end = p;
+    const char* end = p;
     while (end > begin && (end[-1] == ' ' || end[-1] == '\t')) --end;
+    index.assign(begin, end);
   }
   if (*p != separator) return false;
-  size_t length = static_cast<size_t>(end - begin);
-  if (length + 1 > size) return false;  // does not fit: refuse rather than cut
-  std::memcpy(target, begin, length);
-  target[length] = '\0';
+  target = std::move(index);
   text = p + 1;
+  return true;
+}
+
+bool VQ_Matrix::ReadIndex(const char*& text, char* target, size_t size, char separator) {
+  if (target == nullptr || size == 0) return false;
+  const char* p = text;
+  std::string index;
+  if (!ReadIndex(p, index, separator)) return false;
+  if (index.size() + 1 > size) return false;  // does not fit: refuse rather than cut
+  std::memcpy(target, index.data(), index.size());
+  target[index.size()] = '\0';
+  text = p;
   return true;
 }
 
@@ -610,7 +617,7 @@ void VQ_Matrix::PutBackShape(Shape& shape) noexcept {
 namespace {
 // Why an index text names no element, where an integer index in it is at
 // fault, as an integer value is refused. "" for any other fault (another
-// number of indices, a string index too long).
+// number of indices).
 std::string IntegerIndexFault(const VQ_Matrix& array, const char* indexText) {
   const char* p = indexText;
   for (int d = 0; p != nullptr && d < array.Dimensions(); ++d) {
@@ -618,8 +625,8 @@ std::string IntegerIndexFault(const VQ_Matrix& array, const char* indexText) {
     const XUValue* values = array.IndexValues(d);
     if (values == nullptr) return "";
     if (values->Type() == XUValue::kStrSet) {
-      char skipped[128];
-      if (!VQ_Matrix::ReadIndex(p, skipped, sizeof skipped, separator)) return "";
+      std::string skipped;
+      if (!VQ_Matrix::ReadIndex(p, skipped, separator)) return "";
       continue;
     }
     const char* end = p;
@@ -788,10 +795,10 @@ VQ_Type* VQ_BASE_S::Find(const char* index) {
 int VQ_BASE_S::NewElements() { return NewElementsOne(m_IndexValues); }
 
 void VQ_BASE_S::CreateMissingArrayElement(const char* indexText) {
-  char buffer[128];
+  std::string index;
   const char* p = indexText;
-  if (!ReadIndex(p, buffer, sizeof buffer, ')')) return;
-  Find(buffer);
+  if (!ReadIndex(p, index, ')')) return;
+  Find(index.c_str());
 }
 
 VQ_PortType* VQ_BASE_S::PortAt(int slot) const {

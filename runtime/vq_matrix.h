@@ -116,9 +116,11 @@ class KYV_API VQ_Matrix : public VQ_Type {
 
   // Reads one index and the separator after it, moving the text on; false
   // when the text holds no index followed by that separator. A string index
-  // must fit the buffer with its terminating zero; between quotes it may
-  // hold any character, a quote and a backslash escaped (\", \\).
+  // is of any length (in a buffer, it must fit with its terminating zero);
+  // between quotes it may hold any character, a quote and a backslash
+  // escaped (\", \\).
   static bool ReadIndex(const char*& text, int& target, char separator);
+  static bool ReadIndex(const char*& text, std::string& target, char separator);
   static bool ReadIndex(const char*& text, char* target, size_t size, char separator);
 
   // Inspection (host, tests).

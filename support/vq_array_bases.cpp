@@ -276,15 +276,14 @@ int VQ_IndexedArrayBase<Kinds...>::NewElements() {
 
 template <class... Kinds>
 void VQ_IndexedArrayBase<Kinds...>::CreateMissingArrayElement(const char* indexText) {
-  constexpr size_t kBuffer = 128;
-  char texts[kDimensions][kBuffer];
+  std::string texts[kDimensions];
   Index indices[kDimensions];
   const char* cursor = indexText;
   for (int k = 0; k < kDimensions; ++k) {
     const char separator = (k == kDimensions - 1) ? ')' : ',';
     if (kIsString[k]) {
-      if (!ReadIndex(cursor, texts[k], kBuffer, separator)) return;
-      indices[k] = Index{0, texts[k]};
+      if (!ReadIndex(cursor, texts[k], separator)) return;
+      indices[k] = Index{0, texts[k].c_str()};
     } else {
       int number = 0;
       if (!ReadIndex(cursor, number, separator)) return;

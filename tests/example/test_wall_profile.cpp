@@ -271,6 +271,11 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
       {{"domainx", "--library", "../brantel install/lib/libBrantel300_1.so"},
        "unknown type \"DOMAINX\": \"../brantel install/lib/libBrantel300_1.so\" exports no DOMAINXFactory; it "
        "exports " + std::string(kReached) + "; the nearest is DOMAIN\n"},
+      // A file that does not link the library, such as the procedure
+      // library beside it, reaches none of its types.
+      {{"domain", "--library", "../brantel install/lib/libDornvale.so"},
+       "unknown type \"DOMAIN\": \"../brantel install/lib/libDornvale.so\" exports no DOMAINFactory; it exports no "
+       "type; it does not link libBrantel300_1.so.30, so the library's types are not reached from it\n"},
       {{"misnamed", "--library", BRANTEL_FAULTY_LIBRARY},
        "MISNAMED: MISNAMEDFactory makes an instance whose signature \"Model OTHERNAME\\tV8.4\" names the type "
        "OTHERNAME, not MISNAMED; a type's signature names the type it is exported as"},
@@ -556,7 +561,7 @@ TEST(WallProfile, APathTheReportPrintsThroughAConnectionNameSetsItsValue) {
     expected.replace(at + 3, path.size() + 8, path + " = true");
     EXPECT_EQ(linked.out, expected) << path;
   }
-  EXPECT_EQ(ports, 10u) << text.out;
+  EXPECT_EQ(ports, 15u) << text.out;
 
   const Result json = run({"--format", "json"});
   ASSERT_EQ(json.status, 0) << json.err;
@@ -579,7 +584,7 @@ TEST(WallProfile, APathTheReportPrintsThroughAConnectionNameSetsItsValue) {
     expected.insert(expected.find(valuesEnd), ",\n    " + token + ": 3.0");
     EXPECT_EQ(given.out, expected) << token;
   }
-  EXPECT_EQ(elements, 10u) << json.out;
+  EXPECT_EQ(elements, 15u) << json.out;
 }
 
 // The folder the build installs the package's libraries into, where the

@@ -78,7 +78,7 @@ inline std::string ClampValue(const std::string& text, Sizing sizing, const Boun
 // A --set assignment with the value of a property that sizes a model
 // clamped.
 inline std::string ClampAssignment(const std::string& assignment, const Bounds& bounds) {
-  size_t eq = assignment.find('=');
+  const size_t eq = vq_rt::AssignmentSplit(assignment);
   const Sizing sizing = eq == std::string::npos ? Sizing::None : SizingOf(assignment.substr(0, eq));
   if (sizing == Sizing::None) return assignment;
   return assignment.substr(0, eq + 1) + ClampValue(assignment.substr(eq + 1), sizing, bounds);

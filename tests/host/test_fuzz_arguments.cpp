@@ -35,6 +35,8 @@ TEST(FuzzArguments, SizingValuesAreClampedAsTheHostReadsThem) {
       {"domain", "LENGTH=0", "LENGTH=0"},
       {"distribution3d", "ZDOMAIN.SECTION(1).LOCATION=\t1e3", "ZDOMAIN.SECTION(1).LOCATION=2"},
       {"distribution2d", "YDOMAIN.NUMPOLYPOINTS=7", "YDOMAIN.NUMPOLYPOINTS=0"},
+      // The path ends where the host ends it: an index may hold an '='.
+      {"domain", "SECTION(\"a=b\").NODECOUNT=100", "SECTION(\"a=b\").NODECOUNT=15"},
       // Other values reach the host as they are.
       {"domain", "USERNOTES=123456789", "USERNOTES=123456789"},
   };

@@ -156,6 +156,27 @@ TEST(Host, CommandLineConventions) {
   }
 }
 
+// --set splits PATH=VALUE at the first '=' outside the path's indices, in
+// either form of the option: the value keeps every '=' after it, parentheses
+// in it included.
+TEST(Host, AnAssignmentSplitsAtTheFirstEqualsSignOutsideAnIndex) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;  // of the report
+  } cases[] = {
+      {{"genericmodel", "--set", "USERNOTES=a=b"}, "  USERNOTES = \"a=b\"\n"},
+      {{"genericmodel", "--set=USERNOTES=a=b"}, "  USERNOTES = \"a=b\"\n"},
+      {{"genericmodel", "--set", "USERNOTES=(x=y)="}, "  USERNOTES = \"(x=y)=\"\n"},
+      {{"lengthdomain", "--set=LENGTH=2.0"}, "  LENGTH = 2.0\n"},
+      {{"domain", "--set", "SECTION(1).NODECOUNT=4"}, "  SECTION(1).NODECOUNT = 4\n"},
+  };
+  for (const Case& c : cases) {
+    Result r = RunHost(c.args);
+    ASSERT_EQ(r.status, 0) << c.args[1] << ": " << r.err;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << c.args[1] << "\n" << r.out;
+  }
+}
+
 TEST(Host, BadInputIsOneLineOnStderrAndStatusTwo) {
   struct Case {
     std::vector<std::string> args;
@@ -180,6 +201,7 @@ TEST(Host, BadInputIsOneLineOnStderrAndStatusTwo) {
       {{"--set", "--help"}, "--set takes PATH=VALUE, not \"--help\""},
       {{"--set="}, "--set takes PATH=VALUE, not \"\""},
       {{"--set==1"}, "--set takes PATH=VALUE, not \"=1\""},
+      {{"--set", "VALUE(a=b)"}, "--set takes PATH=VALUE, not \"VALUE(a=b)\""},
       {{"--format="}, "unknown format \"\""},
       // An option that takes no value is given none; one that takes a file
       // is given one.
@@ -443,6 +465,7 @@ TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
       {{"domain", "--set", "MINNODECOUNT=-1", "--set", "SPACINGPREFERENCE=5"},
        "DOMAIN.MINNODECOUNT: -1 is below the lower bound 0"},
       {{"domain", "--set", "NUMPOLYPOINTS=-1"}, "DOMAIN.NUMPOLYPOINTS: -1 is below the lower bound 0"},
+      {{"--set", "XDOMAIN.SECTION(1).NODECOUNT=-1"}, "XDOMAIN.SECTION(1).NODECOUNT: -1 is below the lower bound 0"},
       {{"distribution1d", "--set", "XDOMAIN.SECTION(2).NOSUCH=1"},
        "XDOMAIN.SECTION(2) has no property \"NOSUCH\"; its properties are USERNOTES, COMPONENTLIST, INPUTSIGNAL, "
        "OUTPUTSIGNAL, MINNODECOUNT, LOCATION, SPACINGPREFERENCE, SPACINGUSED, LENGTH, NODECOUNT, BASE, NUMELEMENTS, "
@@ -520,6 +543,11 @@ TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
       {{"distribution"},
        "unknown type \"DISTRIBUTION\"; the nearest are DISTRIBUTION1D, DISTRIBUTION2D, DISTRIBUTION3D; " + ownTypes},
       {{"rod"}, "unknown type \"ROD\"; the types are " + kTypeNames + "; " + ownTypes},
+      // A run loads one model library, as it makes one type; file paths are
+      // quoted whole.
+      {{"rod", "--library", "a.so", "--library=" + longName + ".so"},
+       "more than one library given (\"a.so\", \"" + longName + ".so\")"},
+      {{"--library=a.so", "--library", "a.so"}, "more than one library given (\"a.so\", \"a.so\")"},
       {{"domain", "--set", "USERNOTES\n"}, "--set takes PATH=VALUE, not \"USERNOTES\\n\""},
       {{"domain", "--set", "MINNODECOUNT=10000001"},
        "DOMAIN.MINNODECOUNT: 10000001 node intervals in a section give more than the 10000000 node intervals a grid "

@@ -5,6 +5,7 @@
 #include <map>
 #include <new>
 #include <random>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -220,14 +221,18 @@ TEST(ArrayBases, CreateMissingArrayElementReadsTheIndexText) {
   EXPECT_STREQ(named.ElementAtSlot(0)->Name(), "(2,inlet)");
 }
 
-TEST(ArrayBases, AStringIndexMustFitItsBuffer) {
-  Elements<VQ_BASE_SS> a;
-  const std::string fits(127, 'f'), tooLong(128, 'x');
-  a.CreateMissingArrayElement(("a," + fits + ")").c_str());
-  EXPECT_EQ(a.ElementSlots(), 1);
-  a.CreateMissingArrayElement(("a," + tooLong + ")").c_str());
-  a.CreateMissingArrayElement((tooLong + ",a)").c_str());
-  EXPECT_EQ(a.ElementSlots(), 1);  // refused, not cut short
+// A string index of any length is read whole, in any place: no buffer
+// bounds it, and none cuts it short.
+TEST(ArrayBases, AStringIndexIsReadWholeWhateverItsLength) {
+  for (const size_t length : {127, 128, 300}) {
+    const std::string name(length, 'n');
+    for (const std::string& indices : {"a," + name, name + ",a"}) {
+      Elements<VQ_BASE_SS> a;
+      a.CreateMissingArrayElement((indices + ")").c_str());
+      ASSERT_EQ(a.ElementSlots(), 1) << length;
+      EXPECT_EQ(a.ElementAtSlot(0)->Name(), "(" + indices + ")") << length;
+    }
+  }
 }
 
 TEST(ArrayBases, CopiesOwnTheirElementsAndKeepTheShape) {

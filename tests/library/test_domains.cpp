@@ -338,7 +338,10 @@ TEST(DomainGrid, RefusedInputsLeaveThePreviousGrid) {
       {{{"NUMSECTIONS", "2"}, {"SECTION(2).NODECOUNT", "0"}},
        "DOMAIN.SECTION(2).NODECOUNT: 0 is not a whole number (at least 1) of elements of 1 interval: only the "
        "section of a domain of one section may have none"},
-      {{{"SECTION(1).NODECOUNT", "-1"}}, "DOMAIN.SECTION(1).NODECOUNT: -1 is not a whole number of elements of 1 interval"},
+      // Fewer than none is below the bound, as for MINNODECOUNT, in any domain.
+      {{{"SECTION(1).NODECOUNT", "-1"}}, "DOMAIN.SECTION(1).NODECOUNT: -1 is below the lower bound 0"},
+      {{{"NUMSECTIONS", "2"}, {"SECTION(2).NODECOUNT", "-2"}},
+       "DOMAIN.SECTION(2).NODECOUNT: -2 is below the lower bound 0"},
       {{{"DISCRETIZATIONMETHOD", "OCFE2"}, {"SPACINGPREFERENCE", "0.5"}, {"MINNODECOUNT", "3"}},
        "DOMAIN.MINNODECOUNT: 3 leaves section 1 with 3 node intervals, not a whole number of elements of 2 "
        "intervals"},

@@ -254,8 +254,8 @@ TEST(Multiports, EveryConnectionIsReachedThroughThePathItIsNamedBy) {
   VQ_VQ_MIGENERICPORT multiport;
   multiport.AddProperty(&owner, "INLETS", nullptr, 4, false);
   const struct {
-    const char* name;
-    const char* path;  // of its port
+    std::string name;
+    std::string path;  // of its port
   } cases[] = {
       {"plain", "INLETS.CONNECTION(plain)"},
       {"in ner", "INLETS.CONNECTION(in ner)"},
@@ -268,9 +268,14 @@ TEST(Multiports, EveryConnectionIsReachedThroughThePathItIsNamedBy) {
       {"x,y", "INLETS.CONNECTION(\"x,y\")"},
       {" lead", "INLETS.CONNECTION(\" lead\")"},
       {"trail\t", "INLETS.CONNECTION(\"trail\t\")"},
+      {"a=b", "INLETS.CONNECTION(a=b)"},
+      // Of any length: no buffer bounds a name.
+      {std::string(127, 's'), "INLETS.CONNECTION(" + std::string(127, 's') + ")"},
+      {std::string(128, 'm'), "INLETS.CONNECTION(" + std::string(128, 'm') + ")"},
+      {std::string(300, 'l'), "INLETS.CONNECTION(" + std::string(300, 'l') + ")"},
   };
   for (const auto& c : cases) {
-    auto& port = dynamic_cast<VQ_Container&>(*multiport.Connect(c.name, 0));
+    auto& port = dynamic_cast<VQ_Container&>(*multiport.Connect(c.name.c_str(), 0));
     VQ_Containable* islinked = port.FindProperty("ISLINKED");
     ASSERT_NE(islinked, nullptr);
     const vq_rt::PathNamer namer(owner);

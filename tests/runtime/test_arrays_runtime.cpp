@@ -312,9 +312,12 @@ TEST(OneIndexArrays, StringIndices) {
   EXPECT_EQ(ports.Find("inlet"), a);  // string indices ignore case
   ports.CreateMissingArrayElement("outlet)");
   EXPECT_EQ(ports.ElementSlots(), 2);
-  std::string tooLong(200, 'x');
-  ports.CreateMissingArrayElement((tooLong + ")").c_str());
-  EXPECT_EQ(ports.ElementSlots(), 2);
+  // An index of any length is read whole: not refused, not cut short.
+  const std::string longName(200, 'x');
+  ports.CreateMissingArrayElement((longName + ")").c_str());
+  EXPECT_EQ(ports.ElementSlots(), 3);
+  ports.Find(longName.c_str());
+  EXPECT_EQ(ports.ElementSlots(), 3);
 }
 
 // A transaction that is not committed puts back the values it replaced and

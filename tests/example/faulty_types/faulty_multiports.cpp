@@ -2,6 +2,8 @@
 // own, two of the library's port types, one with an array over its
 // connection names (also one a held model has), and one whose names hold
 // what a path reads as its own.
+#include <string>
+
 #include "faulty_types.h"
 
 // A multiport of a type of one's own, with the one connection "feed".
@@ -76,8 +78,10 @@ class VQ_FLOWPERHELDINLET : public VQ_GeneratedLevel<VQ_FLOWPERHELDINLET, VQ_GEN
 
 // A multiport whose connection names hold what a path reads as its own
 // (a quote, a backslash, parentheses, a dot, a comma, blanks at either
-// end), and a variable F per name in one equation, TOTAL - F(...) - ... = 0:
-// the report prints a path to each port and each element.
+// end), what --set reads as its own (an '='), or are long (127, 128 and
+// 300 bytes: no buffer may bound them), and a variable F per name in one
+// equation, TOTAL - F(...) - ... = 0: the report prints a path to each
+// port and each element.
 class VQ_ODDNAMES : public VQ_GeneratedLevel<VQ_ODDNAMES, VQ_GENERICMODEL> {
  public:
   static const char* VQ_ContainerId() { return "Model ODDNAMES\tV8.4"; }
@@ -87,8 +91,10 @@ class VQ_ODDNAMES : public VQ_GeneratedLevel<VQ_ODDNAMES, VQ_GENERICMODEL> {
     Register(INLETS, "INLETS", nullptr, kDirectionIn);
     Register(F, "F");
     Register(TOTAL, "TOTAL");
-    for (const char* name : {"we\"ird", "c\\d", "q\"\\", "par)en(", "p(q", "a.b", "x,y", " lead", "trail\t", "plain"})
-      INLETS.Connect(name, 0);
+    const std::string names[] = {"we\"ird", "c\\d", "q\"\\", "par)en(", "p(q", "a.b", "x,y", " lead", "trail\t",
+                                 "plain", "a=b", "p)=q", std::string(127, 's'), std::string(128, 'm'),
+                                 std::string(300, 'l')};
+    for (const std::string& name : names) INLETS.Connect(name.c_str(), 0);
   }
   void BindArrays() { F.SetDim(INLETS.ConnectionNames()); }
   const VQ_SetValue& Names() { return INLETS.ConnectionNames().v(); }
