@@ -214,7 +214,8 @@ namespace {
 // end at '.', '(' and ')', and lose the blanks and tabs around them.
 bool ReachableName(std::string_view name) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  return name.find_first_of(".()") == std::string_view::npos && !blank(name.front()) && !blank(name.back());
+  // --set takes a path to the first '=' outside an index.
+  return name.find_first_of(".()=") == std::string_view::npos && !blank(name.front()) && !blank(name.back());
 }
 }  // namespace
 
@@ -260,8 +261,8 @@ void VQ_Containable::RegisterIn(VQ_Container* owner, const char* name, const cha
   if (owner == nullptr) vq_rt::Raise("property \"%s\" registered without an owner", name ? name : "(null)");
   if (name == nullptr || *name == '\0') vq_rt::Raise("%s: a property needs a name", owner->DisplayName().c_str());
   if (!ReachableName(name))
-    vq_rt::Raise("%s: a property named \"%s\" cannot be reached by a path; a property's name holds no '.', '(' or ')' "
-                 "and neither begins nor ends with a blank",
+    vq_rt::Raise("%s: a property named \"%s\" cannot be reached by a path; a property's name holds no '.', '(', ')' or "
+                 "'=' and neither begins nor ends with a blank",
                  owner->DisplayName().c_str(), vq_rt::UserText(name).c_str());
   if (GetRole() == Role::Property)
     vq_rt::Raise("%s: the member %s is registered again as \"%s\"", owner->DisplayName().c_str(),

@@ -495,7 +495,8 @@ TEST(Registration, APropertyIsRegisteredOnceUnderAUniqueName) {
 }
 
 // A name is refused where no property path could reach it: a path's steps
-// end at '.', '(' and ')', and lose the blanks around them.
+// end at '.', '(' and ')', and lose the blanks around them, and --set ends
+// the path at its first '=' outside an index.
 TEST(Registration, APropertyNameIsOneAPathCanReach) {
   struct Case {
     const char* name;
@@ -503,6 +504,7 @@ TEST(Registration, APropertyNameIsOneAPathCanReach) {
   } cases[] = {
       {"A", true},     {"A B", true},    {"A_B2", true},  {"A.B", false}, {"X(1)", false},
       {"X)", false},   {"(", false},     {" A", false},   {"A\t", false}, {"A ", false},
+      {"A=B", false},  {"=", false},
   };
   for (const Case& c : cases) {
     Owner owner;
