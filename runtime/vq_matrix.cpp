@@ -290,6 +290,12 @@ VQ_Type* VQ_Matrix::AddElement() {
       bool inside = set != nullptr && (m_Pending[d].isString ? (set->v() >= m_Pending[d].text.c_str()) != 0
                                                              : (set->v() >= m_Pending[d].number) != 0);
       if (set == nullptr) [[unlikely]] {
+        // Its type's BindArrays is not at fault where it never ran.
+        if (const std::string missed = vq_rt::MissedBeforeItsLink(*this); !missed.empty())
+          vq_rt::Raise("%s%s%s lies outside the declared index set (none) of its dimension: no index set is bound "
+                       "to dimension %d of %s%s",
+                       vq_rt::RunningHook().c_str(), DisplayName().c_str(), indexText().c_str(), d + 1,
+                       DisplayName().c_str(), missed.c_str());
         const bool unregistered = RegisteredNowhere();
         vq_rt::Raise("%s%s%s lies outside the declared index set (none) of its dimension: no index set is bound to "
                      "dimension %d of %s; the BindArrays of a type binds each of its arrays to the sets that size it "
