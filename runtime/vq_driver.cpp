@@ -201,15 +201,14 @@ void Driver::SetDims() {
 // equations of the run before. Once they are all taken, those equations go,
 // and then the elements a set no longer holds (of a larger grid run before),
 // with their room: no reader, until the next passes, meets a variable gone.
+// The transaction, committed, tells which of them the assignments made.
 void Driver::ExecuteAssignments() {
   Collect();
   m_Assigned = m_TopLevel;
-  {
-    VQ_AssignmentTransaction transaction;
-    for (VQ_ModelType* model : m_Models)
-      Hook(*model, "ExecuteAssignments", [&] { return model->ExecuteAssignments(m_Options.assignA, m_Options.assignB); });
-    transaction.Commit();
-  }
+  VQ_AssignmentTransaction transaction;
+  for (VQ_ModelType* model : m_Models)
+    Hook(*model, "ExecuteAssignments", [&] { return model->ExecuteAssignments(m_Options.assignA, m_Options.assignB); });
+  transaction.Commit();
   for (VQ_ModelType* model : m_Models)
     if (ContainerState* state = model->StateIfAny()) state->DropEquations();
   m_Equations = 0;

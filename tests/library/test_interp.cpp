@@ -1066,6 +1066,48 @@ TEST_F(InterpTest, ACallDescribedInAnyHookIsHeldAndCheckedLikeAnyOther) {
   }
 }
 
+// An element bound past the table's set: described before the counting
+// pass, where the look-up makes it, it was never part of the model, and the
+// counting pass says that it lies outside its set; described in the
+// counting pass, the look-up is refused, as one element too many where the
+// sizes do not count it. Just inside, the table's own elements.
+TEST_F(InterpTest, AnElementBoundOutsideItsSetIsRefusedAsSuch) {
+  using Place = VQ_LOOKUP::Place;
+  const std::string advice = "; describe the call in CountOwnEquations, anew in every counting pass";
+  struct Case {
+    Place place;
+    const char* where;
+    int past;
+    bool sized;
+    std::string refusal;  // "" where the run goes on
+  } cases[] = {
+      {Place::AssignDefaults, "AssignDefaults", 0, true, ""},
+      {Place::AssignDefaults, "AssignDefaults", 1, true,
+       "LOOKUP: INTERP: argument 2 is bound to LOOKUP.XA(5), which was never part of the model: it lies outside its "
+       "index set: LOOKUP.VQ_TABLE_SET1 was {1..4}" + advice},
+      {Place::AssignIndexSets, "AssignIndexSets", 2, true,
+       "LOOKUP: INTERP: argument 2 is bound to LOOKUP.XA(5), which was never part of the model: it lies outside its "
+       "index set: LOOKUP.VQ_TABLE_SET1 was {1..4}" + advice},
+      {Place::CountOwnEquations, "CountOwnEquations", 0, false, ""},
+      {Place::CountOwnEquations, "CountOwnEquations", 1, true,
+       "LOOKUP.XA(5) lies outside the declared index set VQ_TABLE_SET1"},
+      {Place::CountOwnEquations, "CountOwnEquations", 1, false,
+       "LOOKUP: INTERP: element LOOKUP.XA(5) is one more than argument 2 takes, and lies outside the declared index "
+       "set VQ_TABLE_SET1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("described in ") + c.where + ", " + std::to_string(c.past) + " past the table" +
+                 (c.sized ? "" : ", not sized for them"));
+    const long long live = vq_rt::GetHeapStats().liveBlocks;
+    {
+      Owned<VQ_LOOKUP> lookup(NewLookup({.describeIn = c.place, .elementsPast = c.past, .sizedForThem = c.sized}));
+      Refusal(*lookup);  // lays the table the assignments describe over
+      for (int run = 0; run < 2; ++run) EXPECT_EQ(Refusal(*lookup), c.refusal);
+    }
+    EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks left";
+  }
+}
+
 // A run refused before its counting pass (a value on an element the table
 // does not have yet) counts nothing: the next run's description, wherever
 // the model makes it, starts anew rather than run on from the refused one's.
