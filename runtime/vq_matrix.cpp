@@ -557,15 +557,17 @@ void VQ_Matrix::DropOutsideDeclaredSets(bool (*keep)(VQ_Type& element)) {
     // What a holder of an element that goes is told, in the past: the sets
     // may hold the element's index again by the time it is told. One the
     // assignments just made there never was part of the model.
-    std::string sets;
-    for (int d = 0; held && d < m_Dimensions; ++d)
-      sets += (d ? " and " : "") + m_DeclaredSets[d]->DisplayName() + " was " +
-              vq_rt::FormatValue(m_DeclaredSets[d]->v());
-    const std::string outside = "it left when " + sets;
-    const std::string never = (m_Dimensions > 1 ? "it lies outside its index sets: " : "it lies outside its index set: ") +
-                              sets;
-    const std::vector<const VQ_Type*> made =
-        held ? VQ_AssignmentTransaction::ElementsMadeIn(*this) : std::vector<const VQ_Type*>();
+    std::string outside, never;
+    std::vector<const VQ_Type*> made;
+    if (held) {
+      std::string sets;
+      for (int d = 0; d < m_Dimensions; ++d)
+        sets += (d ? " and " : "") + m_DeclaredSets[d]->DisplayName() + " was " +
+                vq_rt::FormatValue(m_DeclaredSets[d]->v());
+      outside = "it left when " + sets;
+      never = (m_Dimensions > 1 ? "it lies outside its index sets: " : "it lies outside its index set: ") + sets;
+      made = VQ_AssignmentTransaction::ElementsMadeIn(*this);
+    }
     Shape smaller;
     KeepShape(smaller);
     long long slots = 1;
