@@ -331,10 +331,13 @@ void CountAgainKeepingEquations(VQ_ModelType& model, std::vector<RegisteredVaria
           model.DisplayName().c_str());
 }
 
-// Reference `place` (from 0) of an equation, to `variable`.
-std::string Reference(size_t place, const VQ_VarParam* variable) {
-  return "reference " + std::to_string(place + 1) + " of the equation is " +
-         (variable != nullptr ? variable->DisplayName() : std::string("a variable that is gone"));
+// A variable as a message names it; null stands for one that is gone.
+std::string NameOf(const VQ_VarParam* variable) {
+  return variable != nullptr ? variable->DisplayName() : std::string("a variable that is gone");
+}
+// Reference `place` (from 0) of an equation is the variable named `name`.
+std::string ReferenceIs(size_t place, const std::string& name) {
+  return "reference " + std::to_string(place + 1) + " of the equation is " + name;
 }
 constexpr const char* kAnotherInstance = " of another instance than the counting pass registered";
 
@@ -354,7 +357,7 @@ void RaiseLinkedWhileEmitting(VQ_ModelType& model, const ContainerState& state) 
         Raise("%s: equation %s (number %zu of the emission pass) refers to other variables, or to them in another "
               "order, than the counting pass registered for it: %s%s",
               model.DisplayName().c_str(), state.EquationName(equation), k + 1,
-              Reference(place, token.reference()).c_str(), kAnotherInstance);
+              ReferenceIs(place, NameOf(token.reference())).c_str(), kAnotherInstance);
       ++place;
     }
   }
@@ -430,10 +433,10 @@ void RaiseLinkedWhileEmitting(VQ_ModelType& model, const ContainerState& state) 
        differs.empty() && read.Next(token);) {
     if (token.kind() != StreamToken::Kind::Reference) continue;
     if (place < registeredVariables.size() && token.reference() != registeredVariables[place].variable) {
+      const std::string emitted = NameOf(token.reference());
       const std::string& registeredName = registeredVariables[place].name;
-      differs = ": " + Reference(place, token.reference());
-      differs += differs.ends_with(" " + registeredName) ? kAnotherInstance
-                                                         : " where the counting pass registered " + registeredName;
+      differs = ": " + ReferenceIs(place, emitted) +
+                (emitted == registeredName ? kAnotherInstance : " where the counting pass registered " + registeredName);
     }
     ++place;
   }
