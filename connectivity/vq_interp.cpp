@@ -153,6 +153,7 @@ VQ_PROCEDURE_TEMPLATE
 void VQ_PROCEDURE::SetArg(bool byReference) {
   ContinueOrStartDescription();
   CloseArgument();
+  this->NoteFullArgument(0);
   if (m_CurrentArg + 1 >= TotalArgs()) {
     // In the layout, most likely the second description begun without it.
     this->ArgumentError(VQ_PROC_BAD_ARGUMENTS, "%s: argument %d is past the %d declared%s", this->Name(),
@@ -221,6 +222,8 @@ void VQ_PROCEDURE::Element(VQ_VarParam& element) {
     return;
   }
   ++m_ArgElementsGiven;
+  if (Dimensions(m_CurrentArg) > 0 && m_ArgElementsGiven == ElementsOf(m_CurrentArg))
+    this->NoteFullArgument(m_CurrentArg + 1);
   const bool input = m_CurrentArg < InputArgs();
   if (m_LayoutPass) {
     if (input) {
@@ -317,6 +320,7 @@ void VQ_PROCEDURE::Argument() { SetArg(true); }
 VQ_PROCEDURE_TEMPLATE
 void VQ_PROCEDURE::LastArgument() {
   ContinueOrStartDescription();
+  this->NoteFullArgument(0);
   if (!m_LayoutPass) return;
   CloseArgument();
   if (m_CurrentArg != TotalArgs() - 1)

@@ -563,7 +563,7 @@ vq_rt::RegisteredVariables* vq_rt::RegisteredVariables::s_Active = nullptr;
 
 // The calls reach RecordNonZero while AddNonZero alone is recorded.
 vq_rt::RegisteredVariables::RegisteredVariables(const VQ_ModelType& model, size_t equation,
-                                                std::vector<const VQ_VarParam*>& out)
+                                                std::vector<RegisteredVariable>& out)
     : m_Model(model), m_Equation(equation), m_Out(out), m_Recording(Recorder::Selected()) {
   s_Active = this;
   Recorder::Enable(true);
@@ -579,6 +579,6 @@ bool vq_rt::RegisteredVariables::Take(VQ_ModelType& model, const VQ_VarParam& re
   if (s_Active == nullptr) return false;
   // Each SetGroupLimits counts one equation more.
   if (&model == &s_Active->m_Model && model.State().counted.size() == s_Active->m_Equation + 1)
-    s_Active->m_Out.push_back(&reference);
+    s_Active->m_Out.push_back({&reference, reference.DisplayName()});
   return true;
 }

@@ -29,6 +29,8 @@ thread_local const Driver* t_Counting = nullptr;
 // The models whose assignments the running assignment pass has taken.
 thread_local const std::unordered_set<const VQ_Containable*>* t_Assigned = nullptr;
 thread_local bool t_LinkedWhileCounting = false;
+// The driver whose emission pass runs.
+thread_local const Driver* t_Emitting = nullptr;
 
 // A model's hook, called as the runtime calls it: a foreign throw names the model.
 template <class Call>
@@ -46,14 +48,25 @@ void LetGo(const std::vector<VQ_Containable*>& held) noexcept {
 }
 }  // namespace
 
-bool Driver::Drives(const VQ_Containable& object) const {
+bool Driver::LiesInOneOf(const VQ_Containable& object, const std::unordered_set<const void*>& tops) {
   // Up to the root, which may itself be held by another.
   for (const VQ_Containable* at = &object; at != nullptr; at = at->Parent())
-    if (m_TopLevel.contains(at)) return true;
+    if (tops.contains(at)) return true;
   return false;
 }
 
+bool Driver::Drives(const VQ_Containable& object) const { return LiesInOneOf(object, m_TopLevel); }
+
 bool DrivenByTheRun(const VQ_Containable& object) { return t_Counting == nullptr || t_Counting->Drives(object); }
+
+std::string MissedBeforeItsLink(const VQ_Containable& object) {
+  const Driver* driver = t_Counting != nullptr ? t_Counting : t_Emitting;
+  if (driver == nullptr || !driver->m_DimensionsSet || Driver::LiesInOneOf(object, driver->m_Dimensioned)) return "";
+  if (!driver->Drives(object)) return kNotDriven;
+  return std::string(", which lies in an instance that had no SetDims") +
+         (Driver::LiesInOneOf(object, driver->m_Assigned) ? "" : " or assignments") +
+         " in this run (a reference linked to it after the models' SetDims comes too late)";
+}
 
 const VQ_ModelType* ModelInHook() { return t_Running.model; }
 
@@ -183,6 +196,9 @@ void Driver::Collect() {
 
 void Driver::SetDims() {
   Collect();
+  m_Dimensioned = m_TopLevel;
+  m_Assigned.clear();
+  m_DimensionsSet = true;
   for (VQ_ModelType* model : m_Models) {
     StartPass();
     Hook(*model, "SetDims", [&] { model->SetDims(); });
@@ -194,10 +210,12 @@ void Driver::SetDims() {
 // equations of the run before. Once they are all taken, those equations go,
 // and then the elements a set no longer holds (of a larger grid run before),
 // with their room: no reader, until the next passes, meets a variable gone.
+// The transaction, committed, tells which of them the assignments made.
 void Driver::ExecuteAssignments() {
   Collect();
+  m_Assigned = m_TopLevel;
+  VQ_AssignmentTransaction transaction;
   {
-    VQ_AssignmentTransaction transaction;
     std::unordered_set<const VQ_Containable*> assigned;
     struct Assigning {
       const std::unordered_set<const VQ_Containable*>* outer = t_Assigned;
@@ -208,8 +226,8 @@ void Driver::ExecuteAssignments() {
       Hook(*model, "ExecuteAssignments", [&] { return model->ExecuteAssignments(m_Options.assignA, m_Options.assignB); });
       assigned.insert(model);
     }
-    transaction.Commit();
   }
+  transaction.Commit();
   for (VQ_ModelType* model : m_Models)
     if (ContainerState* state = model->StateIfAny()) state->DropEquations();
   m_Equations = 0;
@@ -254,6 +272,11 @@ void Driver::SetUpEquations() {
 }
 
 void Driver::JacPattern() {
+  struct Emitting {
+    const Driver* outer = t_Emitting;
+    explicit Emitting(const Driver* driver) { t_Emitting = driver; }
+    ~Emitting() { t_Emitting = outer; }
+  } emitting(this);
   int first = 0;
   VQ_StrictLookups strict;
   for (VQ_ModelType* model : m_Models) {
@@ -305,7 +328,7 @@ namespace {
 // more, keeping them; unrecorded, and the group numbers as they were. With
 // `registered`, the variables it registers for its equation-th equation go
 // there.
-void CountAgainKeepingEquations(VQ_ModelType& model, std::vector<const VQ_VarParam*>* registered = nullptr,
+void CountAgainKeepingEquations(VQ_ModelType& model, std::vector<RegisteredVariable>* registered = nullptr,
                                 size_t equation = 0) {
   struct Restore {
     int lastGroup = VQ_ModelType::m_stLastGroup;
@@ -325,6 +348,38 @@ void CountAgainKeepingEquations(VQ_ModelType& model, std::vector<const VQ_VarPar
   if (Hook(model, "SetUpEquations", [&] { return model.SetUpEquations(); }) < 0 || !model.State().counted.HasRecords())
     Raise("%s: the emission pass referred to other variables than the counting pass registered",
           model.DisplayName().c_str());
+}
+
+// A variable as a message names it; null stands for one that is gone.
+std::string NameOf(const VQ_VarParam* variable) {
+  return variable != nullptr ? variable->DisplayName() : std::string("a variable that is gone");
+}
+// Reference `place` (from 0) of an equation is the variable named `name`.
+std::string ReferenceIs(size_t place, const std::string& name) {
+  return "reference " + std::to_string(place + 1) + " of the equation is " + name;
+}
+constexpr const char* kAnotherInstance = " of another instance than the counting pass registered";
+
+// Within the emission pass: VQ_Error naming the first reference of the
+// model's equations to a variable of an instance a reference was linked to
+// after the run listed the models; nothing where none is.
+void RaiseLinkedWhileEmitting(VQ_ModelType& model, const ContainerState& state) {
+  if (t_Emitting == nullptr) return;
+  for (size_t k = 0; k < state.emitted.size(); ++k) {
+    const EmittedEquation equation = state.emitted[k];
+    size_t place = 0;
+    StreamToken token;
+    for (Stream::Reader read(state.stream, equation.firstToken, equation.firstToken + state.StreamLength(equation));
+         read.Next(token);) {
+      if (token.kind() != StreamToken::Kind::Reference) continue;
+      if (token.reference() != nullptr && !t_Emitting->Drives(*token.reference()))
+        Raise("%s: equation %s (number %zu of the emission pass) refers to other variables, or to them in another "
+              "order, than the counting pass registered for it: %s%s",
+              model.DisplayName().c_str(), state.EquationName(equation), k + 1,
+              ReferenceIs(place, NameOf(token.reference())).c_str(), kAnotherInstance);
+      ++place;
+    }
+  }
 }
 
 // The digest of the emission pass where each equation ends, against what
@@ -361,7 +416,12 @@ void CountAgainKeepingEquations(VQ_ModelType& model, std::vector<const VQ_VarPar
       }
     if (k == complete || k >= state.counted.size() || Kept(digest) != state.countedReferences.KeptEnd(k)) break;
   }
-  if (k == equations) k = equations - 1;  // all but the digest's remaining bits agree: the last one
+  if (k == equations) {
+    // Counted again, the model registers what it emitted: a hook linked a
+    // reference anew between the passes.
+    RaiseLinkedWhileEmitting(model, state);
+    k = equations - 1;  // all but the digest's remaining bits agree: the last one
+  }
   const EmittedEquation equation = state.emitted[k];
   if (k >= state.counted.size())
     Raise("%s: equation %s (number %zu of the emission pass) is beyond the %zu equations the counting pass counted",
@@ -383,7 +443,7 @@ void CountAgainKeepingEquations(VQ_ModelType& model, std::vector<const VQ_VarPar
           model.DisplayName().c_str(), state.EquationName(equation), k + 1, references, registered);
   // The first reference that differs, against the variables the counting
   // pass registers for the equation once more.
-  std::vector<const VQ_VarParam*> registeredVariables;
+  std::vector<RegisteredVariable> registeredVariables;
   CountAgainKeepingEquations(model, &registeredVariables, k);
   std::string differs;
   size_t place = 0;
@@ -391,12 +451,11 @@ void CountAgainKeepingEquations(VQ_ModelType& model, std::vector<const VQ_VarPar
   for (Stream::Reader read(state.stream, equation.firstToken, equation.firstToken + state.StreamLength(equation));
        differs.empty() && read.Next(token);) {
     if (token.kind() != StreamToken::Kind::Reference) continue;
-    if (place < registeredVariables.size() && token.reference() != registeredVariables[place]) {
-      const auto name = [](const VQ_VarParam* variable) {
-        return variable != nullptr ? variable->DisplayName() : std::string("a variable that is gone");
-      };
-      differs = ": reference " + std::to_string(place + 1) + " of the equation is " + name(token.reference()) +
-                " where the counting pass registered " + name(registeredVariables[place]);
+    if (place < registeredVariables.size() && token.reference() != registeredVariables[place].variable) {
+      const std::string emitted = NameOf(token.reference());
+      const std::string& registeredName = registeredVariables[place].name;
+      differs = ": " + ReferenceIs(place, emitted) +
+                (emitted == registeredName ? kAnotherInstance : " where the counting pass registered " + registeredName);
     }
     ++place;
   }

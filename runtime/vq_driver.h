@@ -43,20 +43,26 @@ class KYV_API Driver {
   const std::vector<VQ_ModelType*>& Models() const { return m_Models; }
   int EquationCount() const { return m_Equations; }
   size_t NonZeroCount() const { return m_NonZeros; }
+  // Whether `object` lies in a top-level instance of Models().
+  bool Drives(const VQ_Containable& object) const;
 
  private:
   void Collect();
-  // Whether `object` lies in a top-level instance of m_Models.
-  bool Drives(const VQ_Containable& object) const;
   // After its emission pass: VQ_Error naming the first equation of `model`
   // that reads a variable the run does not drive.
   void RefuseUndrivenReferences(VQ_ModelType& model) const;
   friend KYV_API bool DrivenByTheRun(const VQ_Containable& object);
+  friend KYV_API std::string MissedBeforeItsLink(const VQ_Containable& object);
+  // Whether `object` lies in one of `tops`.
+  static bool LiesInOneOf(const VQ_Containable& object, const std::unordered_set<const void*>& tops);
 
   VQ_ModelType& m_Root;
   DriveOptions m_Options;
   std::vector<VQ_ModelType*> m_Models;
   std::unordered_set<const void*> m_TopLevel;  // the top-level instances of m_Models
+  // Those the last SetDims and assignments passes listed; until SetDims, none.
+  std::unordered_set<const void*> m_Dimensioned, m_Assigned;
+  bool m_DimensionsSet = false;
   // The counting pass's hooks linked a reference of the models to a
   // top-level instance that is not among them.
   bool m_ReachesUndriven = false;

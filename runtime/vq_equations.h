@@ -226,13 +226,20 @@ class KYV_API KeepCountedEquations {
   static int s_Depth;
 };
 
+// A variable a counting pass registered, with its name as it was then: a
+// hook may let go of the variable before the pass ends.
+struct RegisteredVariable {
+  const VQ_VarParam* variable;
+  std::string name;
+};
+
 // While one lives, the counting pass of `model` hands the variables it
 // registers for its equation-th equation (from 0) to `out`, in their order,
 // and no AddNonZero is recorded: the pass counted once more, to tell where
 // an emission pass parts from it. One at a time.
 class KYV_API RegisteredVariables {
  public:
-  RegisteredVariables(const VQ_ModelType& model, size_t equation, std::vector<const VQ_VarParam*>& out);
+  RegisteredVariables(const VQ_ModelType& model, size_t equation, std::vector<RegisteredVariable>& out);
   ~RegisteredVariables();
   RegisteredVariables(const RegisteredVariables&) = delete;
   RegisteredVariables& operator=(const RegisteredVariables&) = delete;
@@ -242,7 +249,7 @@ class KYV_API RegisteredVariables {
  private:
   const VQ_ModelType& m_Model;
   size_t m_Equation;
-  std::vector<const VQ_VarParam*>& m_Out;
+  std::vector<RegisteredVariable>& m_Out;
   Recorder::Selection m_Recording;
   static RegisteredVariables* s_Active;
 };

@@ -7,6 +7,8 @@
 
 #include "vq_api.h"
 
+class VQ_Containable;
+
 // The one exception type of the runtime. The model library raises nothing of
 // its own; runtime errors pass through it unchanged.
 class KYV_API VQ_Error : public std::runtime_error {
@@ -65,6 +67,11 @@ KYV_API std::string RunningHook();
 // Told by a reference whose link changes (defined with the driver): one that
 // changes within a counting pass may reach an instance the run does not drive.
 KYV_API void NoteLinkChange() noexcept;
+// Within a run's equation passes (defined with the driver): where `object`
+// lies in an instance a reference was linked to after the run's SetDims pass
+// listed the models, what that instance missed, after its name; "" for any
+// other, and outside such a pass.
+KYV_API std::string MissedBeforeItsLink(const VQ_Containable& object);
 // What the author of a type with a member registered in no model must fix.
 inline constexpr const char* kRegisterAdvice =
     "a type's Construct registers each of its members (Register), and a derived type's calls its base's "

@@ -10,6 +10,7 @@
 #include "vq_inspect.h"
 #include "vq_links.h"
 #include "vq_memory.h"
+#include "vq_procedures.h"
 #include "vq_recorder.h"
 
 namespace {
@@ -40,7 +41,7 @@ namespace {
 // it left, where there is an array to name. What it holds it lets go of, as
 // nothing may read through it any more: elements that left and hold each
 // other then go too.
-void LetGoOfElement(VQ_Type* element, const VQ_Matrix* array, const char* why) noexcept {
+void LetGoOfElement(VQ_Type* element, const VQ_Matrix* array, const char* why, bool never = false) noexcept {
   if (element->RefCount() > 1) {
     std::string name;
     // Without the memory for the text a holder is told less, nothing else.
@@ -52,7 +53,7 @@ void LetGoOfElement(VQ_Type* element, const VQ_Matrix* array, const char* why) n
     } catch (const std::bad_alloc&) {
       name.clear();
     }
-    element->LeaveArray(name.c_str(), why);
+    element->LeaveArray(name.c_str(), why, never);
     LetGoOfLinksBelow(*element, true);
   }
   element->Release();
@@ -149,7 +150,9 @@ VQ_Matrix::~VQ_Matrix() {
   m_Elements.LetGoOfAll(this, "its array is gone");
 }
 
-void VQ_Matrix::LetGo(VQ_Type* element, const char* why) const noexcept { LetGoOfElement(element, this, why); }
+void VQ_Matrix::LetGo(VQ_Type* element, const char* why, bool never) const noexcept {
+  LetGoOfElement(element, this, why, never);
+}
 
 int VQ_Matrix::NewElements() { return 0; }
 void VQ_Matrix::CreateMissingArrayElement(const char*) {}
@@ -290,6 +293,12 @@ VQ_Type* VQ_Matrix::AddElement() {
       bool inside = set != nullptr && (m_Pending[d].isString ? (set->v() >= m_Pending[d].text.c_str()) != 0
                                                              : (set->v() >= m_Pending[d].number) != 0);
       if (set == nullptr) [[unlikely]] {
+        // Its type's BindArrays is not at fault where it never ran.
+        if (const std::string missed = vq_rt::MissedBeforeItsLink(*this); !missed.empty())
+          vq_rt::Raise("%s%s%s lies outside the declared index set (none) of its dimension: no index set is bound "
+                       "to dimension %d of %s%s",
+                       vq_rt::RunningHook().c_str(), DisplayName().c_str(), indexText().c_str(), d + 1,
+                       DisplayName().c_str(), missed.c_str());
         const bool unregistered = RegisteredNowhere();
         vq_rt::Raise("%s%s%s lies outside the declared index set (none) of its dimension: no index set is bound to "
                      "dimension %d of %s; the BindArrays of a type binds each of its arrays to the sets that size it "
@@ -297,9 +306,13 @@ VQ_Type* VQ_Matrix::AddElement() {
                      vq_rt::RunningHook().c_str(), DisplayName().c_str(), indexText().c_str(), d + 1,
                      DisplayName().c_str(), unregistered ? "; " : "", unregistered ? vq_rt::kRegisterAdvice : "");
       }
-      if (!inside)
-        vq_rt::Raise("%s%s lies outside the declared index set %s", DisplayName().c_str(), indexText().c_str(),
-                     set->Name());
+      if (!inside) {
+        const std::string element = DisplayName() + indexText();
+        // A call's description that gives one element more than its sizes.
+        const std::string tooMany = vq_rt::OneElementTooMany(element);
+        vq_rt::Raise("%s lies outside the declared index set %s",
+                     (tooMany.empty() ? element : tooMany + ", and").c_str(), set->Name());
+      }
     }
   }
   if (m_Elements[m_CurrentOffset] != nullptr) return m_Elements[m_CurrentOffset];
@@ -549,11 +562,19 @@ void VQ_Matrix::DropOutsideDeclaredSets(bool (*keep)(VQ_Type& element)) {
       shrinks = shrinks || std::find(to[d].begin(), to[d].end(), -1) != to[d].end();
     if (!shrinks) return;
     // What a holder of an element that goes is told, in the past: the sets
-    // may hold the element's index again by the time it is told.
-    std::string outside;
-    for (int d = 0; held && d < m_Dimensions; ++d)
-      outside += (d ? " and " : "it left when ") + m_DeclaredSets[d]->DisplayName() + " was " +
-                 vq_rt::FormatValue(m_DeclaredSets[d]->v());
+    // may hold the element's index again by the time it is told. One the
+    // assignments just made there never was part of the model.
+    std::string outside, never;
+    std::vector<const VQ_Type*> made;
+    if (held) {
+      std::string sets;
+      for (int d = 0; d < m_Dimensions; ++d)
+        sets += (d ? " and " : "") + m_DeclaredSets[d]->DisplayName() + " was " +
+                vq_rt::FormatValue(m_DeclaredSets[d]->v());
+      outside = "it left when " + sets;
+      never = (m_Dimensions > 1 ? "it lies outside its index sets: " : "it lies outside its index set: ") + sets;
+      made = VQ_AssignmentTransaction::ElementsMadeIn(*this);
+    }
     Shape smaller;
     KeepShape(smaller);
     long long slots = 1;
@@ -587,7 +608,11 @@ void VQ_Matrix::DropOutsideDeclaredSets(bool (*keep)(VQ_Type& element)) {
     // no longer held.
     PutBackShape(smaller);
     for (size_t slot = 0; slot < goes.size(); ++slot)
-      if (goes[slot]) LetGo(smaller.slots[slot], outside.c_str());
+      if (goes[slot]) {
+        VQ_Type* element = smaller.slots[slot];
+        const bool isNew = std::binary_search(made.begin(), made.end(), element);
+        LetGo(element, (isNew ? never : outside).c_str(), isNew);
+      }
   } catch (const std::bad_alloc&) {
   }
 }

@@ -235,8 +235,9 @@ class KYV_API VQ_Matrix : public VQ_Type {
   bool m_KeepsElementsOutsideSets = false;
 
   // Gives up the array's reference to an element: one nobody else holds
-  // goes; one held elsewhere leaves the array, told `why`.
-  void LetGo(VQ_Type* element, const char* why) const noexcept;
+  // goes; one held elsewhere leaves the array, told `why` (and `never`,
+  // see VQ_Containable::LeaveArray).
+  void LetGo(VQ_Type* element, const char* why, bool never = false) const noexcept;
 
   friend class VQ_AssignmentTransaction;
   void KeepShapeForTransaction(bool atEnd);

@@ -539,13 +539,13 @@ void VQ_Containable::Detach() {
   }
 }
 
-void VQ_Containable::LeaveArray(const char* name, const char* why) noexcept {
+void VQ_Containable::LeaveArray(const char* name, const char* why, bool never) noexcept {
   Detach();
   SetBit(kLeftBit, true);
   if (name == nullptr || *name == '\0') return;
   // Without the memory for the text a holder is told less, nothing else.
   try {
-    RareFields().left = std::make_unique<std::pair<std::string, std::string>>(name, why != nullptr ? why : "");
+    RareFields().left = std::make_unique<Rare::Left>(Rare::Left{name, why != nullptr ? why : "", never});
   } catch (const std::bad_alloc&) {
   }
 }
@@ -559,7 +559,7 @@ std::string NoLongerPartOfTheModel(const VQ_Containable& object, const VQ_Contai
   vq_rt::PathSteps below;
   below.Climb(&object);  // up to `left`, the top of its owners
   below.Append(text, true);
-  text += ", which is no longer part of the model";
+  text += left.NeverPartOfTheModel() ? ", which was never part of the model" : ", which is no longer part of the model";
   if (const char* why = left.LeftArrayReason(); why != nullptr && *why != '\0') text += std::string(": ") + why;
   return text;
 }

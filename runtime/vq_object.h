@@ -178,17 +178,22 @@ class KYV_API VQ_Containable : public VQ_Update {
   // An element its array let go of while something else holds it: free,
   // and no longer part of the model, it lives until its last holder lets
   // go. `name` is the path it had, `why` says why it left, for a holder
-  // that reaches it or anything in it.
-  void LeaveArray(const char* name, const char* why) noexcept;
+  // that reaches it or anything in it; `never`, that it never was part of
+  // the model (made outside its sets, and let go of at once).
+  void LeaveArray(const char* name, const char* why, bool never = false) noexcept;
   bool LeftArray() const { return Bit(kLeftBit); }
   // What LeaveArray was told; null where it was told nothing.
   const char* LeftArrayName() const {
     const Rare* rare = RareIfAny();
-    return rare != nullptr && rare->left != nullptr ? rare->left->first.c_str() : nullptr;
+    return rare != nullptr && rare->left != nullptr ? rare->left->name.c_str() : nullptr;
   }
   const char* LeftArrayReason() const {
     const Rare* rare = RareIfAny();
-    return rare != nullptr && rare->left != nullptr ? rare->left->second.c_str() : nullptr;
+    return rare != nullptr && rare->left != nullptr ? rare->left->why.c_str() : nullptr;
+  }
+  bool NeverPartOfTheModel() const {
+    const Rare* rare = RareIfAny();
+    return rare != nullptr && rare->left != nullptr && rare->left->never;
   }
   // The element that left its array at the top of this object's chain of
   // owners (the object itself included): what lies in one is no part of
@@ -226,7 +231,11 @@ class KYV_API VQ_Containable : public VQ_Update {
     int direction = 0;  // only ports have one
     std::vector<Hidden<VQ_VarParamProp>> dependents;  // of a property that holds a value
     vq_rt::ParamAttributes* attributes = nullptr;  // a parameter's bounds and units, owned by it
-    std::unique_ptr<std::pair<std::string, std::string>> left;  // see LeaveArray
+    struct Left {
+      std::string name, why;
+      bool never;
+    };
+    std::unique_ptr<Left> left;  // see LeaveArray
     bool Empty() const {
       return description == nullptr && naming == nullptr && hostPortType == 0 && direction == 0 &&
              dependents.empty() && attributes == nullptr && left == nullptr;

@@ -92,6 +92,7 @@ struct MadeRun {
 };
 struct TransactionLog {
   int depth = 0;
+  bool committed = false;  // the outermost one
   LogOf<Saved> saved;
   LogOf<XUValue> values;
   LogOf<MadeRun> madeRuns;
@@ -139,6 +140,7 @@ VQ_AssignmentTransaction::~VQ_AssignmentTransaction() {
   TransactionLog& log = Log();
   --log.depth;
   if (!m_Outermost) return;
+  log.committed = false;
   TransactionLog ended;
   ended.saved.swap(log.saved);
   ended.values.swap(log.values);
@@ -170,9 +172,22 @@ VQ_AssignmentTransaction::~VQ_AssignmentTransaction() {
   }
 }
 
-void VQ_AssignmentTransaction::Commit() { m_Committed = true; }
+void VQ_AssignmentTransaction::Commit() {
+  m_Committed = true;
+  if (m_Outermost) Log().committed = true;
+}
 
-bool VQ_AssignmentTransaction::Open() { return Log().depth > 0; }
+bool VQ_AssignmentTransaction::Open() { return Log().depth > 0 && !Log().committed; }
+
+std::vector<const VQ_Type*> VQ_AssignmentTransaction::ElementsMadeIn(const VQ_Matrix& array) {
+  const TransactionLog& log = Log();
+  std::vector<const VQ_Type*> made;
+  for (size_t run = 0; run < log.madeRuns.size(); ++run)
+    if (log.madeRuns[run].array == &array)
+      for (size_t e = log.madeRuns[run].firstElement; e < log.RunEnd(run); ++e) made.push_back(log.madeElements.At(e));
+  std::sort(made.begin(), made.end());
+  return made;
+}
 
 void VQ_AssignmentTransaction::Made(VQ_Matrix& array, VQ_Type& element, int slot) {
   TransactionLog& log = Log();

@@ -2,6 +2,7 @@
 // Parameters, variables and set properties.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "vq_memory.h"
 #include "vq_object.h"
@@ -130,9 +131,13 @@ class KYV_API VQ_AssignmentTransaction {
   ~VQ_AssignmentTransaction();
   VQ_AssignmentTransaction(const VQ_AssignmentTransaction&) = delete;
   VQ_AssignmentTransaction& operator=(const VQ_AssignmentTransaction&) = delete;
+  // Once the outermost one commits, nothing is put back, though what it
+  // made is still told (ElementsMadeIn) until it ends.
   void Commit();
-  // Whether a transaction is open.
+  // Whether a transaction is open that a refusal would still put back.
   static bool Open();
+  // The elements the outermost transaction made in `array`, by address.
+  static std::vector<const VQ_Type*> ElementsMadeIn(const VQ_Matrix& array);
   // An element an array made in its slot.
   static void Made(VQ_Matrix& array, VQ_Type& element, int slot);
   // The array's block is about to change shape; the first time, its shape

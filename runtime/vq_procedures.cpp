@@ -39,6 +39,16 @@ T* CopyArray(const T* from, int count) {
 
 constexpr int kStringSize = 256;  // bytes of one text argument, its terminating zero included
 
+// The call whose array argument has all its elements, in the hook (of the
+// model, in the pass) that describes it.
+struct FullArgument {
+  const VQ_ProcedureType* call = nullptr;
+  int argument = 0;
+  const VQ_ModelType* model = nullptr;
+  std::uint64_t pass = 0;
+};
+thread_local FullArgument t_FullArgument;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -169,7 +179,17 @@ VQ_ProcedureType& VQ_ProcedureType::operator=(const VQ_ProcedureType& other) {
   return *this;
 }
 
-VQ_ProcedureType::~VQ_ProcedureType() { ReleaseStorage(); }
+VQ_ProcedureType::~VQ_ProcedureType() {
+  NoteFullArgument(0);
+  ReleaseStorage();
+}
+
+void VQ_ProcedureType::NoteFullArgument(int argument) noexcept {
+  if (argument > 0)
+    t_FullArgument = {this, argument, vq_rt::ModelInHook(), vq_rt::PassSerial()};
+  else if (t_FullArgument.call == this)
+    t_FullArgument = {};
+}
 
 void VQ_ProcedureType::ReleaseStorage() noexcept {
   ReleaseDescription();
@@ -563,6 +583,14 @@ int VQ_ProcedureType_C::LanguageBaseIndex() const { return 0; }
 // ---------------------------------------------------------------------------
 
 namespace vq_rt {
+
+std::string OneElementTooMany(const std::string& element) {
+  const FullArgument& full = t_FullArgument;
+  if (full.call == nullptr || full.model == nullptr || full.model != ModelInHook() || full.pass != PassSerial())
+    return "";
+  return full.model->DisplayName() + ": " + full.call->Name() + ": element " + element + " is one more than argument " +
+         std::to_string(full.argument) + " takes";
+}
 
 void SetProcedureLibraryDirectory(const char* directory) { LibraryDirectory() = directory != nullptr ? directory : ""; }
 std::string ProcedureLibraryDirectory() { return LibraryDirectory(); }

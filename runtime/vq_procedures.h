@@ -244,6 +244,10 @@ class KYV_API VQ_ProcedureType : public VQ_PtrVectorObject {
   // Holds what binding left to the count, `caller` being the model that
   // counts the call and holds this wrapper.
   void HoldBoundElements(const VQ_Containable& caller);
+  // The array argument `argument` (1 upwards) has every element its sizes
+  // call for, or (0) no argument is: a look-up that fails before the next
+  // description call, in the same hook, is of an element one too many.
+  void NoteFullArgument(int argument) noexcept;
 
   double* m_ArgSlots = nullptr;
   double* m_JacobianValues = nullptr;
@@ -315,5 +319,10 @@ namespace vq_rt {
 // libraries installed beside it. Nothing else is searched.
 KYV_API void SetProcedureLibraryDirectory(const char* directory);
 KYV_API std::string ProcedureLibraryDirectory();
+
+// Where a look-up of `element` fails while a call's array argument has
+// every element its sizes call for (NoteFullArgument): "MODEL: CALL: element
+// ELEMENT is one more than argument N takes"; "" otherwise.
+KYV_API std::string OneElementTooMany(const std::string& element);
 
 }  // namespace vq_rt

@@ -221,8 +221,10 @@ const uint64_t kExampleLoadableEnd = LoadableEnd(BRANTEL_EXAMPLE_LIBRARY);
 // signatures and factories that break the frame's rules, a library file
 // that is none and one cut short (as `head -c 2000` cuts it, and by a
 // byte of its loadable segments), an array or index set registered nowhere,
-// a group that leaves none above it, and a value on a connection a
-// multiport does not have.
+// a group that leaves none above it, a value on a connection a multiport
+// does not have, a call of INTERP bound past its table's set, hooks that
+// link a reference to an instance of their own making (one frees it before
+// the check), and a domain linked after the models' SetDims.
 TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
   const std::string fifo = testing::TempDir() + "faulty-types-fifo-" + std::to_string(getpid());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
@@ -390,6 +392,37 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
        "UNBOUNDCALL: INTERP: counted before its arguments were laid out and bound (0 elements bound; LastArgument "
        "ends the description that lays them out, a second description binds them)\n"},
       {faulty("laidoutcall"), "LAIDOUTCALL: INTERP: counted before its arguments were bound (0 of 4 elements)\n"},
+      // An element bound past its set: made by the assignments, it never was
+      // part of the model; in the counting pass, one more than the sizes.
+      {faulty("outsidecall"),
+       "OUTSIDECALL: INTERP: argument 2 is bound to OUTSIDECALL.XA(2), which was never part of the model: it lies "
+       "outside its index set: OUTSIDECALL.S was {1}; describe the call in CountOwnEquations, anew in every counting "
+       "pass\n"},
+      {faulty("onemorecall"),
+       "ONEMORECALL: INTERP: element ONEMORECALL.XA(2) is one more than argument 2 takes, and lies outside the "
+       "declared index set S\n"},
+      // A hook that links R to an instance of its own making: what it freed
+      // is not read, and what the refused call held goes with the model.
+      {faulty("countedfresh"),
+       "COUNTEDFRESH: equation VQ_Eqn1 (number 1 of the emission pass) refers to other variables, or to them in "
+       "another order, than the counting pass registered for it: reference 2 of the equation is R.X of another "
+       "instance than the counting pass registered\n"},
+      {faulty("emittedfresh"),
+       "EMITTEDFRESH: equation VQ_Eqn1 (number 1 of the emission pass) refers to other variables, or to them in "
+       "another order, than the counting pass registered for it: reference 2 of the equation is R.X of another "
+       "instance than the counting pass registered\n"},
+      {faulty("freshincall"),
+       "FRESHINCALL: INTERP: argument 1 is bound to R.X, which lies in an instance the run does not drive: it had no "
+       "SetDims, assignments or count in this run (a reference linked to it while the models are counted comes too "
+       "late)\n"},
+      {faulty("freshincallthenback"),
+       "FRESHINCALLTHENBACK: INTERP: argument 1 is bound to MADE.X, which lies in an instance the run does not "
+       "drive: it had no SetDims, assignments or count in this run (a reference linked to it while the models are "
+       "counted comes too late)\n"},
+      {faulty("latedomain"),
+       "LATEDOMAIN: SetUpEquations: XDOMAIN.VALUE(0) lies outside the declared index set (none) of its dimension: no "
+       "index set is bound to dimension 1 of XDOMAIN.VALUE, which lies in an instance that had no SetDims or "
+       "assignments in this run (a reference linked to it after the models' SetDims comes too late)\n"},
   };
   for (const Case& c : cases) {
     Result r = RunHost(c.args, {.directory = kExampleFolder.c_str()});

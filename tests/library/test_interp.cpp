@@ -1066,6 +1066,48 @@ TEST_F(InterpTest, ACallDescribedInAnyHookIsHeldAndCheckedLikeAnyOther) {
   }
 }
 
+// An element bound past the table's set: described before the counting
+// pass, where the look-up makes it, it was never part of the model, and the
+// counting pass says that it lies outside its set; described in the
+// counting pass, the look-up is refused, as one element too many where the
+// sizes do not count it. Just inside, the table's own elements.
+TEST_F(InterpTest, AnElementBoundOutsideItsSetIsRefusedAsSuch) {
+  using Place = VQ_LOOKUP::Place;
+  const std::string advice = "; describe the call in CountOwnEquations, anew in every counting pass";
+  struct Case {
+    Place place;
+    const char* where;
+    int past;
+    bool sized;
+    std::string refusal;  // "" where the run goes on
+  } cases[] = {
+      {Place::AssignDefaults, "AssignDefaults", 0, true, ""},
+      {Place::AssignDefaults, "AssignDefaults", 1, true,
+       "LOOKUP: INTERP: argument 2 is bound to LOOKUP.XA(5), which was never part of the model: it lies outside its "
+       "index set: LOOKUP.VQ_TABLE_SET1 was {1..4}" + advice},
+      {Place::AssignIndexSets, "AssignIndexSets", 2, true,
+       "LOOKUP: INTERP: argument 2 is bound to LOOKUP.XA(5), which was never part of the model: it lies outside its "
+       "index set: LOOKUP.VQ_TABLE_SET1 was {1..4}" + advice},
+      {Place::CountOwnEquations, "CountOwnEquations", 0, false, ""},
+      {Place::CountOwnEquations, "CountOwnEquations", 1, true,
+       "LOOKUP.XA(5) lies outside the declared index set VQ_TABLE_SET1"},
+      {Place::CountOwnEquations, "CountOwnEquations", 1, false,
+       "LOOKUP: INTERP: element LOOKUP.XA(5) is one more than argument 2 takes, and lies outside the declared index "
+       "set VQ_TABLE_SET1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("described in ") + c.where + ", " + std::to_string(c.past) + " past the table" +
+                 (c.sized ? "" : ", not sized for them"));
+    const long long live = vq_rt::GetHeapStats().liveBlocks;
+    {
+      Owned<VQ_LOOKUP> lookup(NewLookup({.describeIn = c.place, .elementsPast = c.past, .sizedForThem = c.sized}));
+      Refusal(*lookup);  // lays the table the assignments describe over
+      for (int run = 0; run < 2; ++run) EXPECT_EQ(Refusal(*lookup), c.refusal);
+    }
+    EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks left";
+  }
+}
+
 // A run refused before its counting pass (a value on an element the table
 // does not have yet) counts nothing: the next run's description, wherever
 // the model makes it, starts anew rather than run on from the refused one's.
@@ -1248,12 +1290,13 @@ TEST_F(InterpTest, AScalarWhereAnArrayBelongsIsNamedAsSuch) {
 namespace {
 
 // Y = X of the SOURCE its reference S links, in an equation of its own. Its
-// counting hook may first link S to a SOURCE of its own making, or to the
-// one its reference T links.
+// counting hook may first link S to a SOURCE of its own making (and back to
+// the one linked before once it has counted X), or to the one its reference
+// T links; its emission hook may link S to a SOURCE of its own making.
 class VQ_READER : public VQ_GeneratedLevel<VQ_READER, VQ_GENERICMODEL> {
  public:
   static const char* VQ_ContainerId() { return "Model READER\tV8.4"; }
-  enum class Relink { None, Fresh, ToT };
+  enum class Relink { None, Fresh, FreshThenBack, ToT, FreshWhileEmitting };
   explicit VQ_READER(bool construct = true) {
     if (!construct) return;
     VQ_GENERICMODEL::Construct();
@@ -1262,15 +1305,18 @@ class VQ_READER : public VQ_GeneratedLevel<VQ_READER, VQ_GENERICMODEL> {
     Register(T, "T");
   }
   int CountOwnEquations(int& count) {
-    if (relink == Relink::Fresh) LinkFreshSource(S);
+    VQ_Containable* before = S.LinkedIfAny();
+    if (relink == Relink::Fresh || relink == Relink::FreshThenBack) LinkFreshSource(S);
     if (relink == Relink::ToT) S.Link(T.LinkedIfAny());
     SetGroupLimits(m_GroupBase + 1);
     ++count;
     AddNonZero(Y);
     AddNonZero((*S).X);
+    if (relink == Relink::FreshThenBack) S.Link(before);
     return 0;
   }
   void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    if (relink == Relink::FreshWhileEmitting) LinkFreshSource(S);
     VQ_ModelExtensions& stream = *this;
     AddEquation("E", counter, m_GroupBase + 1);
     stream.AddOp(EOp_Subtract, counter - 1);
@@ -1287,14 +1333,22 @@ class VQ_READER : public VQ_GeneratedLevel<VQ_READER, VQ_GENERICMODEL> {
 // A counting hook that links a reference to an instance the run did not
 // list, then reads a variable of it, in an equation or in a call, is refused
 // in one line: the run gave that instance no SetDims, assignments or count.
+// So is a hook that counts X of an instance of its own making and links S
+// back, freeing that instance, or an emission hook that links S afresh:
+// the equation refers to X of another instance than the one counted. What
+// the hook freed is never read, and every instance goes with the model.
 // Just inside, a hook that links the reference to an instance the run
 // drives, or none that links one at all.
 TEST_F(InterpTest, AVariableOfAnInstanceLinkedWhileCountingIsRefused) {
   using Relink = VQ_READER::Relink;
+  const std::string another =
+      "READER: equation E (number 1 of the emission pass) refers to other variables, or to them in another order, "
+      "than the counting pass registered for it: reference 2 of the equation is S.X of another instance than the "
+      "counting pass registered";
   struct Case {
     const char* what;
     Relink relink;
-    const char* refusal;  // "" where the run goes on
+    std::string refusal;  // "" where the run goes on
   } cases[] = {
       {"an equation, S linked before the run", Relink::None, ""},
       {"an equation, S linked to the instance T links", Relink::ToT, ""},
@@ -1302,6 +1356,8 @@ TEST_F(InterpTest, AVariableOfAnInstanceLinkedWhileCountingIsRefused) {
        "READER: equation E (number 1 of the emission pass) reads S.X, which lies in an instance the run does "
        "not drive: it had no SetDims, assignments or count in this run (a reference linked to it while the models "
        "are counted comes too late)"},
+      {"an equation, S linked to a fresh instance and back", Relink::FreshThenBack, another},
+      {"an equation, S linked to a fresh instance while emitting", Relink::FreshWhileEmitting, another},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1316,11 +1372,23 @@ TEST_F(InterpTest, AVariableOfAnInstanceLinkedWhileCountingIsRefused) {
     EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks left";
   }
 
-  // The call, described after the hook links S afresh.
-  Owned<VQ_LOOKUP> lookup(NewLookup({.throughReference = true, .relinkWhileCounting = true}));
-  LinkFreshSource(lookup->S);
-  EXPECT_EQ(Refusal(*lookup),
-            "LOOKUP: INTERP: argument 1 is bound to S.X, which lies in an instance the run does not drive: it "
-            "had no SetDims, assignments or count in this run (a reference linked to it while the models are counted "
-            "comes too late)");
+  // The call, described after the hook links S afresh, and linked back or
+  // not: the call lets go of the instance with the model, refused or not.
+  const std::string notDriven =
+      ", which lies in an instance the run does not drive: it had no SetDims, assignments or count in this run (a "
+      "reference linked to it while the models are counted comes too late)";
+  for (const bool back : {false, true}) {
+    SCOPED_TRACE(back ? "the call, S linked back" : "the call");
+    const long long live = vq_rt::GetHeapStats().liveBlocks;
+    {
+      Owned<VQ_LOOKUP> lookup(
+          NewLookup({.throughReference = true, .relinkWhileCounting = true, .linkBackOnceBound = back}));
+      LinkFreshSource(lookup->S);
+      // Named by its type once no reference names it.
+      const std::string refusal =
+          std::string("LOOKUP: INTERP: argument 1 is bound to ") + (back ? "SOURCE.X" : "S.X") + notDriven;
+      for (int run = 0; run < 3; ++run) EXPECT_EQ(Refusal(*lookup), refusal);
+    }
+    EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks left";
+  }
 }

@@ -542,6 +542,81 @@ TEST(ModelRefusals, AnElementLetGoOfLeavesItsOwnSlot) {
   EXPECT_EQ(std::count(slots.begin(), slots.end(), third), 1);
 }
 
+// Y - XDOMAIN.VALUE(node), XDOMAIN linked to a domain of its own making in
+// the hook `linkIn` names, or before the run.
+class VQ_LATEDOMAIN : public VQ_GeneratedLevel<VQ_LATEDOMAIN, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model LATEDOMAIN\tV8.4"; }
+  VQ_LATEDOMAIN(std::string linkIn, int node) : Y(true), m_LinkIn(std::move(linkIn)), m_Node(node) {
+    VQ_GENERICMODEL::Construct();
+    Register(XDOMAIN, "XDOMAIN");
+    Register(Y, "Y");
+    LinkIn("");
+  }
+  void LinkIn(const std::string& hook) {
+    if (hook != m_LinkIn) return;
+    VQ_ModelType* fresh = DOMAINFactory();
+    XDOMAIN.Link(fresh);
+    fresh->Release();
+  }
+  void BindArrays() { LinkIn("BindArrays"); }
+  void AssignDefaults(int, int) { LinkIn("AssignDefaults"); }
+  DifferenceEquation Equation() { return {Y, &(*(*XDOMAIN).VALUE)(m_Node)}; }
+  int CountOwnEquations(int& count) {
+    LinkIn("CountOwnEquations");
+    return Equation().Count(*this, m_GroupBase + 1, count);
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) { Equation().Emit(*this, *this, m_GroupBase + 1, counter, p, q); }
+  VQ_External<VQ_DOMAIN> XDOMAIN;
+  VQ_REALVARIABLE Y;
+
+ private:
+  std::string m_LinkIn;
+  int m_Node;
+};
+
+// A domain linked after the run's SetDims pass listed the models had no
+// BindArrays, which binds its arrays to their sets: reading a node it did
+// not lay is refused saying so, and which passes it missed, not as a fault
+// of its type. Just inside, a domain linked before the run, or in the
+// SetDims pass, whose assignments lay the node read.
+TEST(ModelRefusals, ADomainLinkedAfterTheModelsAreDimensionedIsRefusedAsSuch) {
+  const auto unbound = [](int node) {
+    const std::string value = "XDOMAIN.VALUE(" + std::to_string(node) + ")";
+    return "LATEDOMAIN: SetUpEquations: " + value + " lies outside the declared index set (none) of its dimension: "
+           "no index set is bound to dimension 1 of XDOMAIN.VALUE";
+  };
+  const std::string late = " in this run (a reference linked to it after the models' SetDims comes too late)";
+  struct {
+    const char* linkIn;
+    int node;
+    std::string refusal;  // "" where the run goes on
+  } cases[] = {
+      {"", 0, ""},
+      {"BindArrays", 0, ""},
+      {"BindArrays", 1000, unbound(1000) + ", which lies in an instance that had no SetDims" + late},
+      {"AssignDefaults", 0, unbound(0) + ", which lies in an instance that had no SetDims or assignments" + late},
+      {"CountOwnEquations", 0, unbound(0) + vq_rt::kNotDriven},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("linked in ") + c.linkIn + ", node " + std::to_string(c.node));
+    const long long live = vq_rt::GetHeapStats().liveBlocks;
+    {
+      auto* model = vq_rt::New<VQ_LATEDOMAIN>(c.linkIn, c.node);
+      model->AddRef();
+      std::string refusal;
+      try {
+        vq_rt::Driver(*model).Run();
+      } catch (const VQ_Error& e) {
+        refusal = e.what();
+      }
+      EXPECT_EQ(refusal, c.refusal);
+      model->Release();
+    }
+    EXPECT_EQ(vq_rt::GetHeapStats().liveBlocks, live) << "blocks left";
+  }
+}
+
 // A domain is named by the reference that first linked it, from the
 // instance that holds the reference; unlinked, by its type again.
 TEST(ModelRefusals, LinkedDomainsAreNamedByTheirReference) {

@@ -3,8 +3,9 @@
 // of N points at X through one INTERP call. For the tests of reruns, X may be
 // read from the model SOURCE that the reference S links, the call may be
 // described once only (as a model must not), or in another hook than
-// CountOwnEquations, S may be linked afresh by the counting hook, and the
-// description may be cut short by an exception at its k-th call.
+// CountOwnEquations, S may be linked afresh by the counting hook (and back
+// once the call is bound), the call may bind elements past the table, and
+// the description may be cut short by an exception at its k-th call.
 #include <new>
 
 #include "vq_assignments.h"
@@ -44,6 +45,11 @@ class VQ_LOOKUP : public VQ_GeneratedLevel<VQ_LOOKUP, VQ_GENERICMODEL> {
     bool describedOnce = false;
     Place describeIn = Place::CountOwnEquations;
     bool relinkWhileCounting = false;  // S linked to a SOURCE of its own before the description
+    bool linkBackOnceBound = false;    // and back to the one linked before once the call is bound
+    // Elements of XA and YA bound past the table's points, from
+    // XA(points + 1) on, the sizes counting them or not.
+    int elementsPast = 0;
+    bool sizedForThem = true;
     // The description throws std::bad_alloc at its k-th call (1 upwards) of
     // the next counting pass, as an allocation the owner makes between two
     // calls may; 0: never.
@@ -86,8 +92,10 @@ class VQ_LOOKUP : public VQ_GeneratedLevel<VQ_LOOKUP, VQ_GENERICMODEL> {
   VQ_REALVARIABLE& Input() { return m_Options.throughReference ? (*S).X : X; }
 
   int CountOwnEquations(int& count) {
+    VQ_Containable* before = S.LinkedIfAny();
     if (m_Options.relinkWhileCounting) LinkFreshSource(S);
     if (!m_Options.describedOnce || !m_Described) DescribeIn(Place::CountOwnEquations);
+    if (m_Options.linkBackOnceBound) S.Link(before);
     TABLE.NZAndEqnContribution(this, m_GroupBase + 1, count);
     return 0;
   }
@@ -124,11 +132,12 @@ class VQ_LOOKUP : public VQ_GeneratedLevel<VQ_LOOKUP, VQ_GENERICMODEL> {
   void Describe() {
     const bool counting = m_Options.describeIn == Place::CountOwnEquations;
     const int points = counting ? N.v() : VQ_TABLE_SET1.v().SetSize();
+    const int elements = points + m_Options.elementsPast;
     Call([&] { TABLE.Argument(Input()); });
     for (auto* table : {&XA, &YA}) {
       Call([&] { TABLE.Argument(); });
-      Call([&] { TABLE.SetDimensionSize(points); });
-      for (int k = 1; k <= points; ++k) Call([&] { TABLE.Element((*table)(k)); });
+      Call([&] { TABLE.SetDimensionSize(m_Options.sizedForThem ? elements : points); });
+      for (int k = 1; k <= elements; ++k) Call([&] { TABLE.Element((*table)(k)); });
     }
     if (counting)
       Call([&] { TABLE.Argument(N); });

@@ -1,8 +1,9 @@
 // Types that make what they use: three link their reference R, which the
 // host links first, to an instance of their own making in a hook of one
-// pass each, letting go of the instance linked before; one publishes its
-// member structure by name in its assignments and withdraws it in its
-// destructor.
+// pass each, letting go of the instance linked before; four read R.X of
+// such an instance, linked while counting or emitting; one links its
+// domain in its assignments; one publishes its member structure by name in
+// its assignments and withdraws it in its destructor.
 #include <stdexcept>
 
 #include "vq_module_frame.h"
@@ -83,6 +84,115 @@ class Relinking : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
 RELINKING_TYPE(RELINKINASSIGNMENTS, Pass::Assignments)
 RELINKING_TYPE(RELINKINCOUNT, Pass::Counting)
 RELINKING_TYPE(RELINKINEMISSION, Pass::Emission)
+
+// Reads R.X, which the host links, in its own equation Y - R.X, or binds it
+// in a call of INTERP, R.X - R.X: the counting hook links R to an instance
+// of its own making first, and back to the one linked before once it has
+// counted or bound R.X; or the emission hook links R to an instance of its
+// own making before it emits R.X.
+enum class Fresh { CountedThenBack, EmittedOnly, BoundThenBack, Bound };
+
+template <class Self, Fresh kFresh>
+class ReadingFresh : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
+ public:
+  ReadingFresh() : CALL(false, 0) {}
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    this->Register(Y, "Y");
+    this->Register(R, "R");
+  }
+  void LinkFresh() {
+    VQ_ModelType* fresh = MADEFactory();
+    R.Link(fresh);
+    fresh->Release();
+  }
+  int CountOwnEquations(int& count) {
+    VQ_Containable* before = R.LinkedIfAny();
+    if (kFresh != Fresh::EmittedOnly) LinkFresh();
+    if (kFresh == Fresh::BoundThenBack || kFresh == Fresh::Bound) {
+      Describe();
+      CALL.LastArgument();
+      Describe();
+      if (kFresh == Fresh::BoundThenBack) R.Link(before);
+      CALL.NZAndEqnContribution(this, this->m_GroupBase + 1, count);
+      return 0;
+    }
+    this->SetGroupLimits(this->m_GroupBase + 1);
+    ++count;
+    this->AddNonZero(Y);
+    this->AddNonZero((*R).X);
+    if (kFresh == Fresh::CountedThenBack) R.Link(before);
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    if (kFresh == Fresh::EmittedOnly) LinkFresh();
+    this->AddEquation("VQ_Eqn1", counter, this->m_GroupBase + 1);
+    VQ_ModelExtensions& stream = *this;
+    stream.AddOp(EOp_Subtract, counter - 1);
+    stream.AddTerm(Y, p, q, counter - 1);
+    stream.AddTerm((*R).X, p, q, counter - 1);
+  }
+  VQ_REALVARIABLE Y;
+  VQ_External<VQ_MADE> R;
+  VQProc_INTERPOLATE CALL;
+
+ private:
+  void Describe() {
+    CALL.Argument((*R).X);
+    for (int table = 0; table < 2; ++table) {
+      CALL.Argument();
+      CALL.SetDimensionSize(1);
+      CALL.Element(Y);
+    }
+    CALL.Argument(1);
+    CALL.Argument(Y);
+  }
+};
+
+#define READING_FRESH_TYPE(NAME, FRESH)                                     \
+  class VQ_##NAME : public ReadingFresh<VQ_##NAME, FRESH> {                 \
+   public:                                                                  \
+    static const char* VQ_ContainerId() { return "Model " #NAME "\tV8.4"; } \
+    explicit VQ_##NAME(bool bConstruct = true) {                            \
+      if (bConstruct) Construct();                                          \
+    }                                                                       \
+  };                                                                        \
+  BRANTEL_EXPORT_TYPE(NAME)
+
+READING_FRESH_TYPE(COUNTEDFRESH, Fresh::CountedThenBack)
+READING_FRESH_TYPE(EMITTEDFRESH, Fresh::EmittedOnly)
+READING_FRESH_TYPE(FRESHINCALLTHENBACK, Fresh::BoundThenBack)
+READING_FRESH_TYPE(FRESHINCALL, Fresh::Bound)
+
+// Y - XDOMAIN.VALUE(0), XDOMAIN linked by its assignments to a domain of
+// their own making, which the run gave no SetDims.
+class VQ_LATEDOMAIN : public VQ_GeneratedLevel<VQ_LATEDOMAIN, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model LATEDOMAIN\tV8.4"; }
+  explicit VQ_LATEDOMAIN(bool bConstruct = true) {
+    if (bConstruct) Construct();
+  }
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    Register(Y, "Y");
+    Register(XDOMAIN, "XDOMAIN");
+  }
+  void AssignDefaults(int, int) {
+    VQ_ModelType* fresh = DOMAINFactory();
+    XDOMAIN.Link(fresh);
+    fresh->Release();
+  }
+  int CountOwnEquations(int& count) {
+    SetGroupLimits(m_GroupBase + 1);
+    ++count;
+    AddNonZero(Y);
+    AddNonZero((*(*XDOMAIN).VALUE)(0));
+    return 0;
+  }
+  VQ_REALVARIABLE Y;
+  VQ_External<VQ_DOMAIN> XDOMAIN;
+};
+BRANTEL_EXPORT_TYPE(LATEDOMAIN)
 
 // Publishes S as SHARED, which its reference GREF names.
 class VQ_PUBLISHER : public VQ_GeneratedLevel<VQ_PUBLISHER, VQ_GENERICMODEL> {

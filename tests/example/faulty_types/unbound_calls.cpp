@@ -1,5 +1,6 @@
 // Calls of INTERP counted before their arguments are laid out and bound:
-// one never described, one laid out (LastArgument) and never bound.
+// one never described, one laid out (LastArgument) and never bound; and
+// calls described with one element past their table's set.
 #include "vq_module_frame.h"
 
 template <class Self, bool kLaidOut>
@@ -46,3 +47,69 @@ class UnboundCall : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
 
 UNBOUND_CALL_TYPE(UNBOUNDCALL, false)
 UNBOUND_CALL_TYPE(LAIDOUTCALL, true)
+
+// INTERP over the table XA of one point, its set S {1}, described with the
+// element XA(2) too: in AssignDefaults, sized for two, so the look-up makes
+// XA(2) outside S (OUTSIDECALL), or in the counting pass, sized for one
+// (ONEMORECALL).
+template <class Self, bool kInAssignments>
+class CallPastItsSet : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
+ public:
+  CallPastItsSet() : CALL(false, 0) {}
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    this->Register(X, "X");
+    this->Register(Y, "Y");
+    this->Register(S, "S");
+    this->Register(XA, "XA");
+  }
+  void BindArrays() { XA.SetDim(S); }
+  void AssignIndexSets(int a, int b, int pass) {
+    brantel::AssignmentStatements put(*this, a, b);
+    put.IndexSet(S, VQ_IntSetValue(1, 1), 1, pass);
+  }
+  void AssignDefaults(int, int) {
+    if (kInAssignments) Describe(2);
+  }
+  int CountOwnEquations(int& count) {
+    if (!kInAssignments) Describe(1);
+    CALL.NZAndEqnContribution(this, this->m_GroupBase + 1, count);
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    CALL.CreateEquationsAndSetGroup(this->m_GroupBase + 1, 0, p, q, counter, this, "CALL_Y", 0);
+  }
+  VQ_REALVARIABLE X, Y;
+  VQ_INTEGERSET S;
+  VQ_ARRAY_I<VQ_REALVARIABLE, VQ_REALVARIABLE> XA;
+  VQProc_INTERPOLATE CALL;
+
+ private:
+  void Describe(int size) {
+    for (int description = 0; description < 2; ++description) {
+      CALL.Argument(X);
+      for (int table = 0; table < 2; ++table) {
+        CALL.Argument();
+        CALL.SetDimensionSize(size);
+        CALL.Element(XA(1));
+        CALL.Element(XA(2));
+      }
+      CALL.Argument(1);
+      CALL.Argument(Y);
+      if (description == 0) CALL.LastArgument();
+    }
+  }
+};
+
+#define CALL_PAST_ITS_SET_TYPE(NAME, IN_ASSIGNMENTS)                        \
+  class VQ_##NAME : public CallPastItsSet<VQ_##NAME, IN_ASSIGNMENTS> {      \
+   public:                                                                  \
+    static const char* VQ_ContainerId() { return "Model " #NAME "\tV8.4"; } \
+    explicit VQ_##NAME(bool bConstruct = true) {                            \
+      if (bConstruct) this->Construct();                                    \
+    }                                                                       \
+  };                                                                        \
+  BRANTEL_EXPORT_TYPE(NAME)
+
+CALL_PAST_ITS_SET_TYPE(OUTSIDECALL, true)
+CALL_PAST_ITS_SET_TYPE(ONEMORECALL, false)
