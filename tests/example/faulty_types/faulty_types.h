@@ -46,6 +46,12 @@ class OneEquation : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
     FAULTY_CONSTRUCTOR(NAME)                                                 \
   };
 
+// A type of the template Template<VQ_NAME, ...>, which holds all of its
+// fault, exported.
+#define FAULTY_TYPE_OF(NAME, TEMPLATE, ...)                 \
+  PLAIN_FAULTY_TYPE(NAME, TEMPLATE<VQ_##NAME, __VA_ARGS__>) \
+  BRANTEL_EXPORT_TYPE(NAME)
+
 // Throws `Exception` from its constructor (kInFactory) or its counting pass.
 template <class Self, class Exception, bool kInFactory>
 class Throwing : public OneEquation<Self> {

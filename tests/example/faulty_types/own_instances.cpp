@@ -6,7 +6,7 @@
 // its assignments and withdraws it in its destructor.
 #include <stdexcept>
 
-#include "vq_module_frame.h"
+#include "faulty_types.h"
 
 // One equation, X = 7.
 class VQ_MADE : public VQ_GeneratedLevel<VQ_MADE, VQ_GENERICMODEL> {
@@ -71,19 +71,9 @@ class Relinking : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
   VQ_External<VQ_MADE> R;
 };
 
-#define RELINKING_TYPE(NAME, PASS)                                          \
-  class VQ_##NAME : public Relinking<VQ_##NAME, PASS> {                     \
-   public:                                                                  \
-    static const char* VQ_ContainerId() { return "Model " #NAME "\tV8.4"; } \
-    explicit VQ_##NAME(bool bConstruct = true) {                            \
-      if (bConstruct) Construct();                                          \
-    }                                                                       \
-  };                                                                        \
-  BRANTEL_EXPORT_TYPE(NAME)
-
-RELINKING_TYPE(RELINKINASSIGNMENTS, Pass::Assignments)
-RELINKING_TYPE(RELINKINCOUNT, Pass::Counting)
-RELINKING_TYPE(RELINKINEMISSION, Pass::Emission)
+FAULTY_TYPE_OF(RELINKINASSIGNMENTS, Relinking, Pass::Assignments)
+FAULTY_TYPE_OF(RELINKINCOUNT, Relinking, Pass::Counting)
+FAULTY_TYPE_OF(RELINKINEMISSION, Relinking, Pass::Emission)
 
 // Reads R.X, which the host links, in its own equation Y - R.X, or binds it
 // in a call of INTERP, R.X - R.X: the counting hook links R to an instance
@@ -149,20 +139,10 @@ class ReadingFresh : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
   }
 };
 
-#define READING_FRESH_TYPE(NAME, FRESH)                                     \
-  class VQ_##NAME : public ReadingFresh<VQ_##NAME, FRESH> {                 \
-   public:                                                                  \
-    static const char* VQ_ContainerId() { return "Model " #NAME "\tV8.4"; } \
-    explicit VQ_##NAME(bool bConstruct = true) {                            \
-      if (bConstruct) Construct();                                          \
-    }                                                                       \
-  };                                                                        \
-  BRANTEL_EXPORT_TYPE(NAME)
-
-READING_FRESH_TYPE(COUNTEDFRESH, Fresh::CountedThenBack)
-READING_FRESH_TYPE(EMITTEDFRESH, Fresh::EmittedOnly)
-READING_FRESH_TYPE(FRESHINCALLTHENBACK, Fresh::BoundThenBack)
-READING_FRESH_TYPE(FRESHINCALL, Fresh::Bound)
+FAULTY_TYPE_OF(COUNTEDFRESH, ReadingFresh, Fresh::CountedThenBack)
+FAULTY_TYPE_OF(EMITTEDFRESH, ReadingFresh, Fresh::EmittedOnly)
+FAULTY_TYPE_OF(FRESHINCALLTHENBACK, ReadingFresh, Fresh::BoundThenBack)
+FAULTY_TYPE_OF(FRESHINCALL, ReadingFresh, Fresh::Bound)
 
 // Y - XDOMAIN.VALUE(0), XDOMAIN linked by its assignments to a domain of
 // their own making, which the run gave no SetDims.

@@ -1,7 +1,7 @@
 // Calls of INTERP counted before their arguments are laid out and bound:
 // one never described, one laid out (LastArgument) and never bound; and
 // calls described with one element past their table's set.
-#include "vq_module_frame.h"
+#include "faulty_types.h"
 
 template <class Self, bool kLaidOut>
 class UnboundCall : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
@@ -35,18 +35,8 @@ class UnboundCall : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
   VQProc_INTERPOLATE CALL;
 };
 
-#define UNBOUND_CALL_TYPE(NAME, LAID_OUT)                                   \
-  class VQ_##NAME : public UnboundCall<VQ_##NAME, LAID_OUT> {               \
-   public:                                                                  \
-    static const char* VQ_ContainerId() { return "Model " #NAME "\tV8.4"; } \
-    explicit VQ_##NAME(bool bConstruct = true) {                            \
-      if (bConstruct) this->Construct();                                    \
-    }                                                                       \
-  };                                                                        \
-  BRANTEL_EXPORT_TYPE(NAME)
-
-UNBOUND_CALL_TYPE(UNBOUNDCALL, false)
-UNBOUND_CALL_TYPE(LAIDOUTCALL, true)
+FAULTY_TYPE_OF(UNBOUNDCALL, UnboundCall, false)
+FAULTY_TYPE_OF(LAIDOUTCALL, UnboundCall, true)
 
 // INTERP over the table XA of one point, its set S {1}, described with the
 // element XA(2) too: in AssignDefaults, sized for two, so the look-up makes
@@ -101,15 +91,5 @@ class CallPastItsSet : public VQ_GeneratedLevel<Self, VQ_GENERICMODEL> {
   }
 };
 
-#define CALL_PAST_ITS_SET_TYPE(NAME, IN_ASSIGNMENTS)                        \
-  class VQ_##NAME : public CallPastItsSet<VQ_##NAME, IN_ASSIGNMENTS> {      \
-   public:                                                                  \
-    static const char* VQ_ContainerId() { return "Model " #NAME "\tV8.4"; } \
-    explicit VQ_##NAME(bool bConstruct = true) {                            \
-      if (bConstruct) this->Construct();                                    \
-    }                                                                       \
-  };                                                                        \
-  BRANTEL_EXPORT_TYPE(NAME)
-
-CALL_PAST_ITS_SET_TYPE(OUTSIDECALL, true)
-CALL_PAST_ITS_SET_TYPE(ONEMORECALL, false)
+FAULTY_TYPE_OF(OUTSIDECALL, CallPastItsSet, true)
+FAULTY_TYPE_OF(ONEMORECALL, CallPastItsSet, false)
