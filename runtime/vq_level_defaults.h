@@ -2,6 +2,7 @@
 // What a parameter asks of the runs of class levels (vq_levels.h) as it is
 // assigned: whether a derived level's default outranks the statement, and
 // the default a derived level gives it.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,17 @@ struct LevelRunState {
   // ": the default that AssignDefaults of TYPE gives it (statement N)",
   // for the refusal of a member's value that is a derived level's default.
   static std::string Origin(const VQ_VarParam& member);
+
+ private:
+  // The state of a run of levels, made at its first change or kept statement.
+  static LevelRunState& Of(LevelAssignments& levels);
+  // The statement that runs now, where it belongs to the run of levels of
+  // the object assigning now.
+  static const LevelStatements* Statement();
+  // The depth of the level stating now, where the object assigning now is
+  // the one whose hidden address is `object` (0 outside its hooks); -1
+  // where another object assigns.
+  static int DepthIn(std::uintptr_t object);
 };
 
 }  // namespace vq_rt

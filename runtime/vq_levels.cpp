@@ -57,31 +57,23 @@ const Stamp* StampOf(const VQ_VarParam& member) {
 
 }  // namespace
 
-// What the runs of levels hold of their own, reached by the parameter side.
-struct LevelRuns {
-  static LevelRunState& State(LevelAssignments& levels) {
-    if (levels.m_State == nullptr) levels.m_State = new LevelRunState();
-    return *levels.m_State;
-  }
-  // The statement that runs now, where it belongs to the run of levels of
-  // the object assigning now.
-  static const LevelStatements* Statement() {
-    return t_Levels != nullptr && t_Statement != nullptr && t_Statement->m_Levels == t_Levels ? t_Statement : nullptr;
-  }
-  // The depth of the level stating now, where the object assigning now is
-  // `object` (0 outside its hooks); -1 where another object assigns.
-  static int DepthIn(std::uintptr_t object) {
-    if (t_Levels == nullptr || Key(&t_Levels->m_Object) != object) return -1;
-    const LevelStatements* statement = Statement();
-    return statement != nullptr ? statement->m_Place.depth : 0;
-  }
-};
+LevelRunState& LevelRunState::Of(LevelAssignments& levels) {
+  if (levels.m_State == nullptr) levels.m_State = new LevelRunState();
+  return *levels.m_State;
+}
+
+const LevelStatements* LevelRunState::Statement() {
+  return t_Levels != nullptr && t_Statement != nullptr && t_Statement->m_Levels == t_Levels ? t_Statement : nullptr;
+}
+
+int LevelRunState::DepthIn(std::uintptr_t object) {
+  if (t_Levels == nullptr || Key(&t_Levels->m_Object) != object) return -1;
+  const LevelStatements* statement = Statement();
+  return statement != nullptr ? statement->m_Place.depth : 0;
+}
 
 namespace {
 
-// Whether `member` lies in the part of `object` that `place`'s base levels
-// registered: the property it lies in, at whatever depth, is a member of
-// the base. What a derived level registered itself its base never reads.
 // The property of `object` that `member` lies in, at whatever depth; null
 // where it lies elsewhere.
 const VQ_Containable* PropertyAbove(const VQ_VarParam& member, const VQ_Container& object) {
@@ -91,6 +83,9 @@ const VQ_Containable* PropertyAbove(const VQ_VarParam& member, const VQ_Containe
 }
 bool LiesIn(const VQ_VarParam& member, const VQ_Container& object) { return PropertyAbove(member, object) != nullptr; }
 
+// Whether `member` lies in the part of `object` that `place`'s base levels
+// registered: the property it lies in is a member of the base. What a
+// derived level registered itself its base never reads.
 bool LiesInBase(const VQ_VarParam& member, const VQ_Container& object, const LevelPlace& place) {
   const VQ_Containable* at = PropertyAbove(member, object);
   if (at == nullptr) return false;
@@ -117,15 +112,11 @@ bool LevelAssignments::RunAgain() {
   bool again = state.changed;
   // A statement kept back for a default its level gives no more takes
   // effect in the next run.
-  for (size_t k = 0; k < state.kept.size(); ++k) {
-    VQ_VarParam* member = state.kept[k];
-    const Stamp* stamp = StampOf(*member);
-    if (stamp != nullptr && stamp->run != m_Run) {
-      LevelRunState::Drop(*member);  // takes it off the list
-      --k;
-      again = true;
-    }
-  }
+  std::vector<VQ_VarParam*> stale;
+  for (VQ_VarParam* member : state.kept)
+    if (const Stamp* stamp = StampOf(*member); stamp != nullptr && stamp->run != m_Run) stale.push_back(member);
+  for (VQ_VarParam* member : stale) LevelRunState::Drop(*member);
+  again = again || !stale.empty();
   if (again && m_Runs >= kMostRuns && state.member != nullptr) {
     const std::string name = state.member->DisplayName();
     const Stamp& stamp = *StampOf(*state.member);
@@ -158,15 +149,15 @@ LevelStatements::~LevelStatements() {
 
 bool LevelRunState::Keeps(VQ_VarParam& member) {
   const Stamp* stamp = StampOf(member);
-  const int depth = stamp != nullptr ? LevelRuns::DepthIn(stamp->object) : -1;
+  const int depth = stamp != nullptr ? DepthIn(stamp->object) : -1;
   if (depth < 0 || depth >= stamp->depth) return false;
-  LevelRuns::State(*t_Levels).kept.push_back(&member);
+  Of(*t_Levels).kept.push_back(&member);
   return true;
 }
 
 bool LevelRunState::Assign(VQ_VarParam& member, const VQ_Value& value) {
   if (member.LevelDefaultMark() && Keeps(member)) return false;
-  const LevelStatements* statement = LevelRuns::Statement();
+  const LevelStatements* statement = Statement();
   const int ordinal = value.IsShortForm() ? 0 : value.Ordinal();
   // A derived level's default for a model the run assigned before this one
   // would show a value that model did not lay its grid or arrays from.
@@ -178,8 +169,7 @@ bool LevelRunState::Assign(VQ_VarParam& member, const VQ_Value& value) {
             "own instead",
             model.c_str(), statement->m_Hook, SignatureName(statement->m_Place.signature).c_str(), name.c_str(),
             ("the default " + QuotedValue(value.Value()) + StatementText(ordinal)).c_str(),
-            before->DisplayName().c_str(), model.c_str(),
-            name.c_str());
+            before->DisplayName().c_str(), model.c_str(), name.c_str());
     }
   if (statement == nullptr || statement->m_Place.depth == 0 ||
       !LiesInBase(member, t_Levels->m_Object, statement->m_Place)) {
@@ -201,7 +191,7 @@ bool LevelRunState::Assign(VQ_VarParam& member, const VQ_Value& value) {
                             statement->m_Place.signature, statement->m_Hook, ordinal};
   member.SetLevelDefaultMark(true);
   if (!before.Equals(after)) {
-    LevelRunState& state = LevelRuns::State(*t_Levels);
+    LevelRunState& state = Of(*t_Levels);
     state.changed = true;
     state.member = &member;
     state.before = FormatValue(before);
@@ -224,7 +214,7 @@ void LevelRunState::Drop(VQ_VarParam& member) noexcept {
 // other object; the level that gave it, and those above, gave it themselves.
 bool LevelRunState::Given(const VQ_VarParam& member) {
   const Stamp* stamp = StampOf(member);
-  return stamp != nullptr && LevelRuns::DepthIn(stamp->object) < stamp->depth;
+  return stamp != nullptr && DepthIn(stamp->object) < stamp->depth;
 }
 
 std::string LevelRunState::Origin(const VQ_VarParam& member) {

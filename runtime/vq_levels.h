@@ -17,7 +17,6 @@ class VQ_Value;
 namespace vq_rt {
 
 struct LevelRunState;
-struct LevelRuns;
 
 // One call of an object's assignments, around every run of its levels.
 class KYV_API LevelAssignments {
@@ -35,7 +34,6 @@ class KYV_API LevelAssignments {
 
  private:
   friend struct LevelRunState;
-  friend struct LevelRuns;
   const VQ_Container& m_Object;
   LevelAssignments* m_Outer;
   std::uint64_t m_Run;  // the serial of the current run of the levels
@@ -62,7 +60,6 @@ class KYV_API LevelStatements {
 
  private:
   friend struct LevelRunState;
-  friend struct LevelRuns;
   LevelPlace m_Place;
   const char* m_Hook;
   LevelAssignments* m_Levels;  // the run it belongs to; null outside one
