@@ -100,8 +100,9 @@ class VQ_GeneratedLevel : public Base {
   // Base assignments first (with the first argument lowered by one), then
   // the index sets with pass 0, the defaults, the index sets with pass 1.
   // The outermost level runs them all again while a derived level's
-  // default for a member of its base levels changes what they read (see
-  // vq_levels.h). A user value left outside the index sets is refused once
+  // default for a member of its base levels changes what they read, and
+  // where the base refuses such a default of an earlier run, which the
+  // level may give otherwise now (see vq_levels.h). A user value left outside the index sets is refused once
   // every level of the object has laid its sets, and they have settled: by
   // the outermost level. A refusal part-way puts back every value this call
   // and the levels below it assigned.
@@ -112,8 +113,17 @@ class VQ_GeneratedLevel : public Base {
       result = AssignLevels(a, b);
     } else {
       vq_rt::LevelAssignments levels(*this);
-      do result = AssignLevels(a, b);
-      while (levels.RunAgain());
+      for (;;) {
+        try {
+          result = AssignLevels(a, b);
+        } catch (const vq_rt::RaisedError&) {
+          // A derived level's default of an earlier run, held to what the
+          // base lays now: the level may give another in this run.
+          if (levels.RunAgainWithoutRefusedDefault()) continue;
+          throw;
+        }
+        if (!levels.RunAgain()) break;
+      }
       // Its sets laid, an element a user's value made names its index as
       // the set spells it.
       vq_rt::SpellElementsAsDeclaredSets(*this);
@@ -170,6 +180,20 @@ class VQ_GeneratedLevel : public Base {
     if (XUValue::CompareCI(signature, Self::VQ_ContainerId()) == 0) return true;
     if constexpr (kIsGeneratedLevel<Base>) return Base::ContainerDerivesFrom(signature);
     return false;
+  }
+
+  // A level states what its type declares a hook for; the hooks of the
+  // frame above state nothing.
+  bool StatesAssignments() const override {
+    constexpr bool own =
+        !requires { requires std::is_same_v<decltype(&Self::AssignDefaults), void (VQ_GeneratedLevel::*)(int, int)>; } ||
+        !requires {
+          requires std::is_same_v<decltype(&Self::AssignIndexSets), void (VQ_GeneratedLevel::*)(int, int, int)>;
+        } ||
+        !requires { requires std::is_same_v<decltype(&Self::CheckAssignments), void (VQ_GeneratedLevel::*)(int, int)>; };
+    if constexpr (own) return true;
+    else if constexpr (kIsGeneratedLevel<Base>) return Base::StatesAssignments();
+    else return false;
   }
 
   // Hooks of the frames above; a type hides the ones it needs (public, so

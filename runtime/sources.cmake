@@ -6,6 +6,8 @@ set(KYVEXP_SOURCES
   runtime/vq_object.cpp
   runtime/vq_params.cpp
   runtime/vq_levels.cpp
+  runtime/vq_settle.cpp
+  runtime/vq_drive_order.cpp
   runtime/vq_container.cpp
   runtime/vq_links.cpp
   runtime/vq_matrix.cpp

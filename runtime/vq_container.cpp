@@ -9,6 +9,7 @@
 #include "vq_equations.h"
 #include "vq_error.h"
 #include "vq_format.h"
+#include "vq_level_defaults.h"
 #include "vq_procedures.h"
 #include "vq_recorder.h"
 
@@ -107,6 +108,7 @@ void VQ_Container::InitialiseInternalIndexSet(VQ_Set& set, VQ_Value* value, int 
   if (value == nullptr) vq_rt::Raise("%s: index set given no value", set.DisplayName().c_str());
   if (value->Value().Type() == XUValue::kIntSet && value->Value().SizeLL() > INT_MAX)
     RefuseOversizedSet(*this, set, value->Value());
+  vq_rt::LevelRunState::RefuseStatementOnSetOfOthers(*this, set, value->Value());
   set.StoreAssigned(*value);
   if (vq_rt::Recording(vq_rt::EventKind::InitialiseInternalIndexSet))
     vq_rt::RecordCall(vq_rt::EventKind::InitialiseInternalIndexSet, this)
@@ -122,6 +124,7 @@ const char* VQ_Container::VQ_DefaultDESCRIPTION() const {
   static const char kId[] = "Container\tV8.4";
   return kId;
 }
+bool VQ_Container::StatesAssignments() const { return false; }
 bool VQ_Container::ContainerDerivesFrom(const char* signature) {
   return signature != nullptr && XUValue::CompareCI(signature, VQ_DefaultDESCRIPTION()) == 0;
 }

@@ -44,6 +44,9 @@ class KYV_API VQ_Container : public VQ_Type {
   // The type signature, such as "Model DOMAIN\tV8.4".
   virtual const char* VQ_DefaultDESCRIPTION() const;
   virtual bool ContainerDerivesFrom(const char* signature);
+  // Whether its class levels state defaults, index sets or checks of their
+  // own, which a holder's defaults outrank; the runtime's own state none.
+  virtual bool StatesAssignments() const;
 
   // Registered properties, in registration order.
   int PropertyCount() const;

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "vq_drive_order.h"
 #include "vq_error.h"
 #include "vq_format.h"
 #include "vq_inspect.h"
@@ -88,93 +89,14 @@ std::string RunningHook() {
 Driver::Driver(VQ_ModelType& root, DriveOptions options) : m_Root(root), m_Options(options) {}
 Driver::~Driver() { LetGo(m_Held); }
 
-namespace {
-// Orders the models reachable from a root. A top-level instance (the root,
-// or one linked to a reference) goes after every top-level instance it
-// refers to, through its own references and those of the models it holds,
-// at every depth, for its assignments read what theirs compute; one that
-// several refer to goes once, before the first. The models an instance
-// holds follow it, holder first: a holder may give its members' parameters
-// values in its assignments.
-class DriveOrder {
- public:
-  explicit DriveOrder(VQ_ModelType& root) : m_Root(root) {
-    // Each instance waits on a stack of its own, as a chain of references
-    // may be deeper than the program's, until those it refers to are placed.
-    Enter(root);
-    while (!m_Waiting.empty()) {
-      Waiting& waiting = m_Waiting.back();
-      if (waiting.next < waiting.referred.size()) {
-        Enter(*waiting.referred[waiting.next++]);
-        continue;
-      }
-      m_Order.insert(m_Order.end(), waiting.models.begin(), waiting.models.end());
-      m_Waiting.pop_back();
-    }
-  }
-  std::vector<VQ_ModelType*> Take() { return std::move(m_Order); }
-  // The top-level instances placed: the root and every one it reaches.
-  std::unordered_set<const void*> TakeTopLevel() { return std::move(m_Placed); }
-
- private:
-  // The top-level instance an object lies in.
-  VQ_Containable& TopLevel(VQ_Containable& object) const {
-    VQ_Containable* top = &object;
-    while (top != &m_Root && top->Parent() != nullptr) top = top->Parent();
-    return *top;
-  }
-
-  // A top-level instance whose models wait for those it refers to.
-  struct Waiting {
-    std::vector<VQ_ModelType*> models;
-    std::vector<VQ_Containable*> referred;
-    size_t next = 0;  // the first of `referred` not entered yet
-  };
-
-  void Enter(VQ_Containable& top) {
-    // Marked on entry, so that a cycle of references ends where it closes.
-    if (!m_Placed.insert(&top).second) return;
-    Waiting waiting;
-    Walk(top, top, waiting.models, waiting.referred);
-    m_Waiting.push_back(std::move(waiting));
-  }
-
-  // The objects of `top`, in the order Reachable has them; the walk stops
-  // at an object of another top-level instance, which it notes.
-  void Walk(VQ_Containable& object, VQ_Containable& top, std::vector<VQ_ModelType*>& models,
-            std::vector<VQ_Containable*>& referred) {
-    if (!m_Seen.insert(&object).second) return;
-    if (auto* model = dynamic_cast<VQ_ModelType*>(&object)) models.push_back(model);
-    const size_t first = m_Children.size();
-    AppendChildren(object, m_Children, false);
-    const size_t end = m_Children.size();
-    for (size_t i = first; i < end; ++i) {
-      VQ_Containable& child = *m_Children[i];
-      // What an object holds lies where it does; only a link leads elsewhere.
-      VQ_Containable& childTop = child.Parent() == &object ? top : TopLevel(child);
-      if (&childTop == &top)
-        Walk(child, top, models, referred);
-      else
-        referred.push_back(&childTop);
-    }
-    m_Children.resize(first);
-  }
-
-  VQ_ModelType& m_Root;
-  std::vector<VQ_ModelType*> m_Order;
-  std::unordered_set<const void*> m_Placed, m_Seen;
-  std::vector<VQ_Containable*> m_Children;  // one stack for every level of the walk
-  std::vector<Waiting> m_Waiting;
-};
-}  // namespace
-
 // A hook may let go of a model the pass has listed (linking its reference
 // to an instance of its own making) while the pass, the passes after it
 // and the report still read that model: each is held until the next list.
 void Driver::Collect() {
   DriveOrder order(m_Root);
-  std::vector<VQ_ModelType*> models = order.Take();
+  std::vector<VQ_ModelType*> models = order.TakeModels();
   std::unordered_set<const void*> tops = order.TakeTopLevel();
+  std::vector<HeldModels> instances = order.TakeInstances();
   std::vector<VQ_Containable*> held;
   held.reserve(models.size());
   try {
@@ -190,6 +112,7 @@ void Driver::Collect() {
   }
   m_Models = std::move(models);
   m_TopLevel = std::move(tops);
+  m_Instances = std::move(instances);
   m_Held.swap(held);
   LetGo(held);
 }
@@ -207,7 +130,8 @@ void Driver::SetDims() {
 
 // One transaction over every model: a refusal by any of them puts back what
 // the models before it assigned, index sets included, and keeps the
-// equations of the run before. Once they are all taken, those equations go,
+// equations of the run before. The models of each top-level instance
+// settle together (vq_settle.h). Once they are all taken, those equations go,
 // and then the elements a set no longer holds (of a larger grid run before),
 // with their room: no reader, until the next passes, meets a variable gone.
 // The transaction, committed, tells which of them the assignments made.
@@ -222,10 +146,11 @@ void Driver::ExecuteAssignments() {
       ~Assigning() { t_Assigned = outer; }
     } assigning;
     t_Assigned = &assigned;
-    for (VQ_ModelType* model : m_Models) {
-      Hook(*model, "ExecuteAssignments", [&] { return model->ExecuteAssignments(m_Options.assignA, m_Options.assignB); });
-      assigned.insert(model);
-    }
+    for (const HeldModels& instance : m_Instances)
+      ModelSettling(instance).Settle([&](VQ_ModelType& model) {
+        Hook(model, "ExecuteAssignments", [&] { return model.ExecuteAssignments(m_Options.assignA, m_Options.assignB); });
+        assigned.insert(&model);
+      });
   }
   transaction.Commit();
   for (VQ_ModelType* model : m_Models)

@@ -8,6 +8,8 @@
 
 namespace vq_rt {
 
+struct HeldModels;
+
 struct DriveOptions {
   int assignA = 1;  // the two arguments ExecuteAssignments receives
   int assignB = 0;
@@ -33,11 +35,11 @@ class KYV_API Driver {
   // All four phases.
   void Run();
 
-  // Models in the order they are driven: each top-level instance after
-  // those it refers to, through its own references and those of the models
-  // it holds, at every depth (the root last), and followed by the models it
-  // holds. Listed anew by each pass but the emission pass, each model is
-  // kept alive (by what owns it) until the next list or the driver's end,
+  // Models in the order they are driven (vq_drive_order.h): each top-level
+  // instance after those it refers to, the root last; within one, a holder
+  // before the models it holds, and a model after those it refers to.
+  // Listed anew by each pass but the emission pass, each model is kept
+  // alive (by what owns it) until the next list or the driver's end,
   // whatever a hook links meanwhile; one that nothing counts (on the stack,
   // or a member of such) lives by its own scope.
   const std::vector<VQ_ModelType*>& Models() const { return m_Models; }
@@ -59,6 +61,7 @@ class KYV_API Driver {
   VQ_ModelType& m_Root;
   DriveOptions m_Options;
   std::vector<VQ_ModelType*> m_Models;
+  std::vector<HeldModels> m_Instances;  // m_Models, by top-level instance
   std::unordered_set<const void*> m_TopLevel;  // the top-level instances of m_Models
   // Those the last SetDims and assignments passes listed; until SetDims, none.
   std::unordered_set<const void*> m_Dimensioned, m_Assigned;

@@ -4,7 +4,9 @@
 // index sets of its arrays) before a derived level's defaults are known. A
 // derived level's default for a member of its base levels therefore
 // outranks theirs, and the levels run again, as often as it takes, until
-// the values they give settle. A user's own value wins over every default.
+// the values they give settle. So does a holder's default for a member of a
+// model it holds, over every default that model's own levels give it (see
+// vq_settle.h). A user's own value wins over every default.
 #include <cstddef>
 #include <cstdint>
 
@@ -31,14 +33,22 @@ class KYV_API LevelAssignments {
   // or a base statement was kept back for a default no level gives any
   // more. VQ_Error where the defaults do not settle.
   bool RunAgain();
+  // Where a run of the levels was refused for a value that is a derived
+  // level's default of an earlier run: whether they run again with the
+  // base computing that value itself, as the level may give another now. A
+  // default refused again with the value it was refused with is not.
+  bool RunAgainWithoutRefusedDefault();
 
  private:
   friend struct LevelRunState;
+  friend class LevelStatements;
+  void StartRun();
   const VQ_Container& m_Object;
   LevelAssignments* m_Outer;
   std::uint64_t m_Run;  // the serial of the current run of the levels
   int m_Runs = 1;
-  LevelRunState* m_State = nullptr;  // made at the first change or kept statement
+  bool m_HolderStates;  // the object holds models with statements of their own
+  LevelRunState* m_State = nullptr;  // made at the first change, kept statement or refusal
 };
 
 // One class level, while a hook of it states defaults and index sets: its

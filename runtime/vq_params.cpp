@@ -158,6 +158,9 @@ VQ_AssignmentTransaction::~VQ_AssignmentTransaction() {
   XUValue none;
   for (auto it = ended.saved.rbegin(); it != ended.saved.rend(); ++it)
     it->param->RestoreAssigned(it->had, it->had ? ended.values[it->value] : none);
+  // With the values, the defaults that outranked others are as they were:
+  // before the elements go, so that none of those is among them.
+  vq_rt::LevelRunState::EndTransaction(false);
   // The blocks first: an element made before its block grew is back in its
   // slot, one made after is in none. The grown blocks go with the log.
   for (TransactionLog::Reshaped& entry : ended.reshaped) entry.array->PutBackShape(entry.shape);
@@ -174,7 +177,9 @@ VQ_AssignmentTransaction::~VQ_AssignmentTransaction() {
 
 void VQ_AssignmentTransaction::Commit() {
   m_Committed = true;
-  if (m_Outermost) Log().committed = true;
+  if (!m_Outermost) return;
+  Log().committed = true;
+  vq_rt::LevelRunState::EndTransaction(true);
 }
 
 bool VQ_AssignmentTransaction::Open() { return Log().depth > 0 && !Log().committed; }
@@ -200,6 +205,7 @@ void VQ_AssignmentTransaction::Made(VQ_Matrix& array, VQ_Type& element, int slot
   else if (continues)
     continues = static_cast<long long>(last->firstSlot) + static_cast<long long>(last->step) *
                                                            static_cast<long long>(count - last->firstElement) == slot;
+  if (vq_rt::g_Settling) ++vq_rt::g_AssignmentChanges;
   if (!continues) log.madeRuns.push_back({&array, nullptr, slot, 1, static_cast<uint32_t>(count)});
   try {
     log.madeElements.Push(&element);
@@ -305,7 +311,8 @@ void VQ_VarParam::DropAttributes() {
 
 VQ_VarParam::~VQ_VarParam() {
   DropAttributes();
-  if (LevelDefaultMark()) vq_rt::LevelRunState::Drop(*this);
+  if (LevelDefaultMark() || vq_rt::g_StampJournal) [[unlikely]]
+    vq_rt::LevelRunState::Forget(*this);
   if (vq_rt::PooledColumn(this) < 0) vq_rt::ForgetColumn(this);
   // A parameter that goes away inside a transaction has nothing to restore.
   TransactionLog& log = Log();
@@ -377,7 +384,17 @@ void VQ_VarParam::StoreAssigned(const VQ_Value& value) {
   Coerce(value.Value(), converted);
   Validate(converted);
   RememberAssigned();
+  if (vq_rt::g_Settling) NoteChange(converted);
   StoreLayer(kAssigned, converted);
+}
+
+// What the models that read this one see changes where no user's value
+// stands in front of the one assigned.
+void VQ_VarParam::NoteChange(const XUValue& assigned) const {
+  if (HasLayer(kUser)) return;
+  XUValue current;
+  GetValue(current);
+  if (!current.Equals(assigned)) ++vq_rt::g_AssignmentChanges;
 }
 
 void VQ_VarParam::ForgetAssigned() {
@@ -387,6 +404,7 @@ void VQ_VarParam::ForgetAssigned() {
     vq_rt::LevelRunState::Drop(*this);
   }
   RememberAssigned();
+  if (vq_rt::g_Settling && !HasLayer(kUser)) ++vq_rt::g_AssignmentChanges;
   EraseLayer(kAssigned);
 }
 
@@ -412,8 +430,9 @@ VQ_AssignStatus VQ_VarParam::Assign(VQ_Value* value) {
   if (value == nullptr) vq_rt::Raise("%s: assignment of no value", DisplayName().c_str());
   if (RegisteredNowhere()) [[unlikely]]
     RefuseDefaultOfUnregistered(*this, *value);
-  if (LevelDefaultMark() || vq_rt::g_DerivedStatement != nullptr) [[unlikely]] {
-    // Kept back by a derived level's default: as a user's value keeps it.
+  if (LevelDefaultMark() || vq_rt::g_StampingStatement != nullptr) [[unlikely]] {
+    // Kept back by a derived level's or a holder's default: as a user's
+    // value keeps it.
     if (!vq_rt::LevelRunState::Assign(*this, *value)) return VQ_ASSIGN_OVERRIDDEN;
   } else {
     StoreAssigned(*value);
@@ -449,8 +468,12 @@ void VQ_VarParam::Refuse(long long value, const char* reason) const {
 
 // Where a refused value that is not the user's comes from: a derived
 // level's default, whose hook is named.
+// Noted, so that a run of levels refused for a default of an earlier run may
+// run again without it.
 std::string VQ_VarParam::Origin() const {
-  return !HasUserValue() && LevelDefaultMark() ? vq_rt::LevelRunState::Origin(*this) : std::string();
+  if (HasUserValue() || !LevelDefaultMark()) return std::string();
+  vq_rt::LevelRunState::NoteRefusal(*this);
+  return vq_rt::LevelRunState::Origin(*this);
 }
 
 const XUValue* VQ_VarParam::Attribute(const char* name) const {

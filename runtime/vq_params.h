@@ -53,9 +53,9 @@ class KYV_API VQ_VarParam : public VQ_Type {
   void ClearUserValue();
   bool HasUserValue() const { return HasValueIn(kUser); }
   // The user's own value, or a default that a derived class level of the
-  // object assigning gave a member of its base levels (see vq_levels.h):
-  // what the base's statements take as given rather than compute, as they
-  // take a user's value.
+  // object assigning gave a member of its base levels, or that a model
+  // holding it gave (see vq_levels.h): what the statements below take as
+  // given rather than compute, as they take a user's value.
   bool HasGivenValue() const;
   VQ_AssignStatus Assign(VQ_Value* value) override;
   // Drops the latest default assignment (a transaction puts it back), so a
@@ -108,6 +108,9 @@ class KYV_API VQ_VarParam : public VQ_Type {
   void Validate(const XUValue& value) const;
   void RememberAssigned();
   void RestoreAssigned(bool had, XUValue& value) noexcept;
+  // While the assignments of a whole model settle: counts an assignment of
+  // `assigned` that changes the current value.
+  void NoteChange(const XUValue& assigned) const;
   std::string Origin() const;
 
   // Bounds and units are rare, so they live with the base's rare fields.

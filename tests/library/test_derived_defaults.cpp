@@ -8,27 +8,9 @@
 
 #include "support/driven_model.h"
 #include "support/error_of.h"
-#include "vq_assignments.h"
-#include "vq_module_frame.h"
+#include "support/level_defaults.h"
 
 namespace {
-
-using Put = brantel::AssignmentStatements;
-
-// A type of one's own on Base whose level gives the defaults Give states.
-template <const char* Signature, class Base, void (*Give)(Base&, const Put&)>
-class VQ_DEFAULTS : public VQ_GeneratedLevel<VQ_DEFAULTS<Signature, Base, Give>, Base> {
- public:
-  static const char* VQ_ContainerId() { return Signature; }
-  explicit VQ_DEFAULTS(bool construct = true) {
-    if (construct) Base::Construct();
-  }
-  void AssignDefaults(int a, int b) { Give(*this, Put(*this, a, b)); }
-};
-#define BRANTEL_DEFAULTS(NAME, BASE, ...)                               \
-  constexpr char k##NAME[] = "Model " #NAME "\tV8.4";                   \
-  void Give##NAME(BASE& d, const Put& put) { __VA_ARGS__; }            \
-  using VQ_##NAME = VQ_DEFAULTS<k##NAME, BASE, Give##NAME>;
 
 // An axis 12 long, spaced 3; three sections of OCFE3; second derivatives.
 BRANTEL_DEFAULTS(AXIS, VQ_LENGTHDOMAIN, put.Assign(*d.LENGTH, 12.0, 1); put.Assign(*d.SPACINGPREFERENCE, 3.0, 2))
@@ -77,6 +59,29 @@ class VQ_SWITCHED : public VQ_GeneratedLevel<VQ_SWITCHED, VQ_LENGTHDOMAIN> {
   int runs = 0;
 };
 
+// Holders of an axis and a distribution over it that give them defaults,
+// at their own level or at a derived one; a holder of such a holder that
+// gives the axis another length; and the same holders giving nothing. A
+// holder of a domain that lays an equation on each of its nodes, one that
+// gives the domain its length and spacing besides, and one that lays five.
+constexpr char kHOLD[] = "Model HOLD\tV8.4";
+constexpr char kPLAINHOLD[] = "Model PLAINHOLD\tV8.4";
+using VQ_HOLD = VQ_HOLDING<kHOLD, true, GiveAxisAndOrder>;
+using VQ_PLAINHOLD = VQ_HOLDING<kPLAINHOLD, true, GiveNothing>;
+BRANTEL_DEFAULTS(DERIVEDHOLD, VQ_PLAINHOLD, GiveAxisAndOrder(d.AX, d.D, put))
+constexpr char kOUTERHOLD[] = "Model OUTERHOLD\tV8.4";
+constexpr char kOUTERPLAIN[] = "Model OUTERPLAIN\tV8.4";
+void GiveShortAxis(VQ_HOLD& held, const Put& put) { put.Assign(*held.AX.LENGTH, 6.0, 1); }
+void GiveNothingToHold(VQ_PLAINHOLD&, const Put&) {}
+using VQ_OUTERHOLD = VQ_OUTER<kOUTERHOLD, VQ_HOLD, GiveShortAxis>;
+using VQ_OUTERPLAIN = VQ_OUTER<kOUTERPLAIN, VQ_PLAINHOLD, GiveNothingToHold>;
+constexpr char kSPANS[] = "Model SPANS\tV8.4";
+constexpr char kLONGSPANS[] = "Model LONGSPANS\tV8.4";
+constexpr char kFIVE[] = "Model FIVE\tV8.4";
+using VQ_SPANS = VQ_SPANNING<kSPANS, true, GiveNoAxis>;
+using VQ_LONGSPANS = VQ_SPANNING<kLONGSPANS, true, GiveLongAxis>;
+using VQ_FIVE = VQ_SPANNING<kFIVE, false, GiveNoAxis>;
+
 // Defaults the levels below cannot take: an end node the grid does not
 // have, a length no grid has, a method there is not, an order of a domain
 // that lays its grid before, and a length that grows with the grid it
@@ -88,17 +93,40 @@ BRANTEL_DEFAULTS(REACHING, VQ_DISTRIBUTION1D, put.Assign((*d.XDOMAIN).HIGHESTORD
 BRANTEL_DEFAULTS(GROWING, VQ_DOMAIN, put.Assign(*d.SPACINGPREFERENCE, 1.0, 1);
                  put.Assign(*d.LENGTH, d.ENDNODE.v() + 1.0, 2))
 
+// Index-set statements on sets that others compute: a derived domain's on
+// its base's interior or nodes, and a holder's on the nodes of the domain
+// it holds.
+template <const char* Signature, VQ_INTEGERSET VQ_DOMAIN::*Set>
+class VQ_STATING : public VQ_GeneratedLevel<VQ_STATING<Signature, Set>, VQ_DOMAIN> {
+ public:
+  static const char* VQ_ContainerId() { return Signature; }
+  explicit VQ_STATING(bool construct = true) {
+    if (construct) VQ_DOMAIN::Construct();
+  }
+  void AssignIndexSets(int a, int b, int pass) { Put(*this, a, b).IndexSet(this->*Set, VQ_IntSetValue(2, 3), 1, pass); }
+};
+constexpr char kINTERIORSET[] = "Model INTERIORSET\tV8.4";
+constexpr char kNODESET[] = "Model NODESET\tV8.4";
+using VQ_INTERIORSET = VQ_STATING<kINTERIORSET, &VQ_DOMAIN::INTERIOR>;
+using VQ_NODESET = VQ_STATING<kNODESET, &VQ_DOMAIN::VQ_VALUE_SET1>;
+class VQ_HELDSET : public VQ_GeneratedLevel<VQ_HELDSET, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model HELDSET\tV8.4"; }
+  explicit VQ_HELDSET(bool construct = true) {
+    if (!construct) return;
+    VQ_GENERICMODEL::Construct();
+    Register(AX, "AX");
+  }
+  void AssignIndexSets(int a, int b, int pass) { Put(*this, a, b).IndexSet(AX.VQ_VALUE_SET1, VQ_IntSetValue(0, 3), 1, pass); }
+  VQ_DOMAIN AX;
+};
+
 // Every value the runtime lists for an instance, as "PATH = VALUE".
 std::vector<std::string> ListedValues(VQ_Container& root) {
   std::vector<std::string> listed;
   for (const vq_rt::ValueEntry& entry : vq_rt::CollectValues(root))
     listed.push_back(entry.path + " = " + vq_rt::FormatValue(entry.value));
   return listed;
-}
-
-template <class T>
-VQ_ModelType* Make() {
-  return VQ_MakeTopLevel<T>();
 }
 
 struct Case {
@@ -127,6 +155,18 @@ const Case kCases[] = {
      {{"LENGTH", "12"}, {"SPACINGPREFERENCE", "3"}}, {{"LENGTH", "6"}}},
     {"the user's method wins, the sections stay", Make<VQ_SECTIONED>, DOMAINFactory,
      {{"NUMSECTIONS", "3"}, {"DISCRETIZATIONMETHOD", "OCFE3"}}, {{"DISCRETIZATIONMETHOD", "CFD4"}}},
+    {"a holder's defaults for the models it holds", Make<VQ_HOLD>, Make<VQ_PLAINHOLD>,
+     {{"AX.LENGTH", "12"}, {"AX.SPACINGPREFERENCE", "3"}, {"D.HIGHESTORDERXDERIVATIVEUSED", "2"}}, {}},
+    {"a level derived from a holder", Make<VQ_DERIVEDHOLD>, Make<VQ_PLAINHOLD>,
+     {{"AX.LENGTH", "12"}, {"AX.SPACINGPREFERENCE", "3"}, {"D.HIGHESTORDERXDERIVATIVEUSED", "2"}}, {}},
+    {"the outer holder's length wins", Make<VQ_OUTERHOLD>, Make<VQ_OUTERPLAIN>,
+     {{"H.AX.LENGTH", "6"}, {"H.AX.SPACINGPREFERENCE", "3"}, {"H.D.HIGHESTORDERXDERIVATIVEUSED", "2"}}, {}},
+    {"the user's order wins over the holder's", Make<VQ_HOLD>, Make<VQ_PLAINHOLD>,
+     {{"AX.LENGTH", "12"}, {"AX.SPACINGPREFERENCE", "3"}}, {{"D.HIGHESTORDERXDERIVATIVEUSED", "1"}}},
+    {"a holder reads the nodes its domain lays", Make<VQ_SPANS>, Make<VQ_FIVE>, {},
+     {{"AX.SPACINGPREFERENCE", "0.25"}}},
+    {"a holder reads the nodes of the length it gives", Make<VQ_LONGSPANS>, Make<VQ_FIVE>,
+     {{"AX.LENGTH", "12"}, {"AX.SPACINGPREFERENCE", "3"}}, {}},
 };
 
 // The grid, the sets, the arrays and the equations a derived level's
@@ -183,6 +223,15 @@ TEST(DerivedDefaults, ThatTheLevelsBelowCannotTakeAreRefusedNamingTheirHook) {
        "XDOMAIN had its assignments before REACHING in this run and has laid what it lays from the value: a default "
        "reaches no model driven before its own; give XDOMAIN.HIGHESTORDERDERIVATIVE a value of the user's own "
        "instead"},
+      {Make<VQ_INTERIORSET>,
+       "INTERIORSET: AssignIndexSets of INTERIORSET states the index set INTERIORSET.INTERIOR = {2, 3}, which the "
+       "levels INTERIORSET derives from compute; a level states only the index sets it registers itself"},
+      {Make<VQ_NODESET>,
+       "NODESET: AssignIndexSets of NODESET states the index set NODESET.VQ_VALUE_SET1 = {2, 3}, which the levels "
+       "NODESET derives from compute; a level states only the index sets it registers itself"},
+      {Make<VQ_HELDSET>,
+       "HELDSET: AssignIndexSets of HELDSET states the index set HELDSET.AX.VQ_VALUE_SET1 = {0..3}, which HELDSET.AX "
+       "computes; a level states only the index sets it registers itself"},
       {Make<VQ_GROWING>,
        "GROWING: GROWING.LENGTH is 16.0, the default that AssignDefaults of GROWING gives it (statement 2), where it "
        "was 15.0 in the run before: what the levels below lay from it changes it again, and the defaults of the class "

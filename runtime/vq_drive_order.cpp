@@ -1,0 +1,267 @@
+#include "vq_drive_order.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "vq_container.h"
+#include "vq_error.h"
+#include "vq_inspect.h"
+#include "vq_matrix.h"
+
+namespace vq_rt {
+
+DriveOrder::DriveOrder(VQ_ModelType& root) : m_Root(root) {
+  // Each instance waits on a stack of its own, as a chain of references may
+  // be deeper than the program's, until those it refers to are placed.
+  Enter(root);
+  while (!m_Waiting.empty()) {
+    Waiting& waiting = m_Waiting.back();
+    if (waiting.next < waiting.referred.size()) {
+      Enter(*waiting.referred[waiting.next++]);
+      continue;
+    }
+    m_Order.insert(m_Order.end(), waiting.held.models.begin(), waiting.held.models.end());
+    m_Instances.push_back(std::move(waiting.held));
+    m_Waiting.pop_back();
+  }
+}
+
+VQ_Containable& DriveOrder::TopLevel(VQ_Containable& object) const {
+  VQ_Containable* top = &object;
+  while (top != &m_Root && top->Parent() != nullptr) top = top->Parent();
+  return *top;
+}
+
+void DriveOrder::Enter(VQ_Containable& top) {
+  // Marked on entry, so that a cycle of references ends where it closes.
+  if (!m_Placed.insert(&top).second) return;
+  Waiting waiting;
+  Walked walked;
+  Walk(top, top, -1, walked, waiting.referred);
+  waiting.held = Ordered(walked);
+  m_Waiting.push_back(std::move(waiting));
+}
+
+// The objects of `top`, in the order Reachable has them; the walk follows
+// what each object holds, and notes where a reference links: within the
+// instance, for the order of its models, and to another top-level instance.
+void DriveOrder::Walk(VQ_Containable& object, VQ_Containable& top, int holder, Walked& walked,
+                      std::vector<VQ_Containable*>& referred) {
+  if (!m_Seen.insert(&object).second) return;
+  int current = holder;
+  auto* model = dynamic_cast<VQ_ModelType*>(&object);
+  if (model != nullptr) {
+    current = static_cast<int>(walked.models.size());
+    walked.models.push_back(model);
+    walked.holder.push_back(holder);
+    walked.end.push_back(0);
+  }
+  const size_t first = m_Children.size();
+  AppendChildren(object, m_Children, false);
+  const size_t end = m_Children.size();
+  for (size_t i = first; i < end; ++i) {
+    VQ_Containable& child = *m_Children[i];
+    // What an object holds lies where it does; only a link leads elsewhere.
+    if (child.Parent() == &object) {
+      Walk(child, top, current, walked, referred);
+      continue;
+    }
+    VQ_Containable& childTop = TopLevel(child);
+    if (&childTop != &top) referred.push_back(&childTop);
+    else if (current >= 0) walked.links.emplace_back(current, &child);
+  }
+  m_Children.resize(first);
+  if (model != nullptr) walked.end[static_cast<size_t>(current)] = static_cast<int>(walked.models.size());
+}
+
+namespace {
+
+VQ_ModelType* ModelAbove(VQ_Containable* object) {
+  for (VQ_Containable* at = object; at != nullptr; at = at->Parent())
+    if (auto* model = dynamic_cast<VQ_ModelType*>(at)) return model;
+  return nullptr;
+}
+
+// The models in the order they are driven: a model after those it refers
+// to and all they hold, else in the order of the walk, holder first. One
+// that refers to a model it holds goes after that one.
+class Placing {
+ public:
+  Placing(const std::vector<VQ_ModelType*>& models, const std::vector<int>& end,
+          std::vector<std::pair<int, int>>& after)
+      : m_Models(models), m_End(end), m_State(models.size(), kNew) {
+    std::sort(after.begin(), after.end());
+    m_AfterStart.assign(models.size() + 1, 0);
+    for (const auto& edge : after) ++m_AfterStart[static_cast<size_t>(edge.first) + 1];
+    for (size_t i = 0; i < models.size(); ++i) m_AfterStart[i + 1] += m_AfterStart[i];
+    m_After.reserve(after.size());
+    for (const auto& edge : after) m_After.push_back(edge.second);
+  }
+
+  std::vector<int> Order() {
+    for (size_t i = 0; i < m_Models.size(); i = static_cast<size_t>(m_End[i])) Push(static_cast<int>(i));
+    return std::move(m_Order);
+  }
+
+ private:
+  enum State : char { kNew, kWaiting, kHolding, kPlaced };
+  struct Frame {
+    int model;
+    int step;  // 0 to enter, 1 waiting for what it refers to, 2 placing what it holds
+    int next;
+  };
+
+  void Push(int model) {
+    m_Frames.push_back({model, 0, 0});
+    while (!m_Frames.empty()) Step();
+  }
+
+  void Request(int model) {
+    const State state = m_State[static_cast<size_t>(model)];
+    if (state == kPlaced) return;
+    if (state != kNew) {
+      // Models that leave the model after this run's assignments may hold
+      // each other: their order no longer matters.
+      if (CycleLeaves(model)) return;
+      RefuseCycle(model);
+    }
+    m_Frames.push_back({model, 0, 0});
+  }
+
+  void Step() {
+    Frame& frame = m_Frames.back();
+    const auto at = static_cast<size_t>(frame.model);
+    switch (frame.step) {
+      case 0:
+        if (m_State[at] == kPlaced) {
+          m_Frames.pop_back();
+          return;
+        }
+        m_State[at] = kWaiting;
+        frame.step = 1;
+        frame.next = m_AfterStart[at];
+        return;
+      case 1:
+        if (frame.next < m_AfterStart[at + 1]) {
+          const int read = m_After[static_cast<size_t>(frame.next++)];
+          Request(read);
+          return;
+        }
+        m_State[at] = kHolding;
+        m_Order.push_back(frame.model);
+        frame.step = 2;
+        frame.next = frame.model + 1;
+        return;
+      default:
+        if (frame.next < m_End[at]) {
+          const int held = frame.next;
+          frame.next = m_End[static_cast<size_t>(held)];
+          Request(held);
+          return;
+        }
+        m_State[at] = kPlaced;
+        m_Frames.pop_back();
+        return;
+    }
+  }
+
+  // The frame of `model`, which waits, directly or through the models it
+  // holds, for the one the last frame is of.
+  size_t FrameOf(int model) const {
+    size_t frame = m_Frames.size();
+    while (frame > 0 && m_Frames[frame - 1].model != model) --frame;
+    return frame > 0 ? frame - 1 : 0;
+  }
+  bool CycleLeaves(int model) const {
+    for (size_t f = FrameOf(model); f < m_Frames.size(); ++f)
+      if (LiesInElementOutsideItsSets(*m_Models[static_cast<size_t>(m_Frames[f].model)])) return true;
+    return false;
+  }
+  static bool LiesInElementOutsideItsSets(const VQ_Containable& object) {
+    for (const VQ_Containable* at = &object; at->Parent() != nullptr; at = at->Parent())
+      if (const auto* array = dynamic_cast<const VQ_Matrix*>(at->Parent()); array != nullptr) {
+        const std::vector<VQ_Type*> outside = array->ElementsOutsideDeclaredSets();
+        if (std::find(outside.begin(), outside.end(), at) != outside.end()) return true;
+      }
+    return false;
+  }
+
+  [[noreturn]] void RefuseCycle(int model) const {
+    std::string cycle;
+    for (size_t f = FrameOf(model); f < m_Frames.size(); ++f)
+      cycle += m_Models[static_cast<size_t>(m_Frames[f].model)]->DisplayName() + " -> ";
+    cycle += m_Models[static_cast<size_t>(model)]->DisplayName();
+    Raise("%s: the models it holds refer to each other in a cycle (%s): each would be driven after the models it "
+          "refers to and those they hold; link the references otherwise",
+          m_Models.front()->DisplayName().c_str(), cycle.c_str());
+  }
+
+  const std::vector<VQ_ModelType*>& m_Models;
+  const std::vector<int>& m_End;
+  std::vector<State> m_State;
+  std::vector<int> m_AfterStart, m_After;
+  std::vector<Frame> m_Frames;
+  std::vector<int> m_Order;
+};
+
+}  // namespace
+
+HeldModels DriveOrder::Ordered(const Walked& walked) {
+  const size_t n = walked.models.size();
+  std::vector<char> states(n);
+  for (size_t i = 0; i < n; ++i) states[i] = walked.models[i]->StatesAssignments();
+  // What each reference links, as the model it lies in: one holding the
+  // model with the reference is read and placed before it anyway.
+  std::unordered_map<const VQ_ModelType*, int> index;  // made at the first need
+  const auto indexOf = [&](const VQ_ModelType* model) {
+    if (index.empty())
+      for (size_t i = 0; i < n; ++i) index.emplace(walked.models[i], static_cast<int>(i));
+    auto found = index.find(model);
+    return found != index.end() ? found->second : -1;
+  };
+  std::vector<std::pair<int, int>> reads, after;
+  for (const auto& [model, linked] : walked.links) {
+    const VQ_ModelType* target = ModelAbove(linked);
+    if (target == nullptr) continue;
+    int read = -1;
+    for (int at = walked.holder[static_cast<size_t>(model)]; at >= 0 && read < 0;
+         at = walked.holder[static_cast<size_t>(at)])
+      if (walked.models[static_cast<size_t>(at)] == target) read = at;
+    const bool holds = read >= 0;
+    if (!holds) read = indexOf(target);
+    if (read < 0 || read == model) continue;
+    if (states[static_cast<size_t>(model)]) reads.emplace_back(model, read);
+    if (!holds) after.emplace_back(model, read);
+  }
+  const std::vector<int> order = Placing(walked.models, walked.end, after).Order();
+
+  // A holder's defaults outrank those of the models it holds where they
+  // state some of their own.
+  std::vector<char> holdsStating(n, 0);
+  for (size_t i = n; i-- > 1;)
+    if ((states[i] || holdsStating[i]) && walked.holder[i] >= 0) holdsStating[static_cast<size_t>(walked.holder[i])] = 1;
+
+  std::vector<int> place(n);
+  for (size_t p = 0; p < n; ++p) place[static_cast<size_t>(order[p])] = static_cast<int>(p);
+  HeldModels held;
+  held.models.reserve(n);
+  held.holder.reserve(n);
+  held.states.reserve(n);
+  held.holdsStating.reserve(n);
+  for (int i : order) {
+    const auto at = static_cast<size_t>(i);
+    held.models.push_back(walked.models[at]);
+    held.holder.push_back(walked.holder[at] >= 0 ? place[static_cast<size_t>(walked.holder[at])] : -1);
+    held.states.push_back(states[at]);
+    held.holdsStating.push_back(holdsStating[at]);
+  }
+  held.reads.reserve(reads.size());
+  for (const auto& [model, read] : reads)
+    held.reads.emplace_back(place[static_cast<size_t>(model)], place[static_cast<size_t>(read)]);
+  std::sort(held.reads.begin(), held.reads.end(),
+            [](const auto& a, const auto& b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+  return held;
+}
+
+}  // namespace vq_rt
