@@ -4,6 +4,7 @@
 #include "vq_format.h"
 #include "vq_inspect.h"
 #include "vq_links.h"
+#include "vq_matrix.h"
 
 namespace vqhost {
 
@@ -16,9 +17,30 @@ bool IsDomain(VQ_Container& container) {
   return true;
 }
 
-// A value as the grid line shows it, a string without its quotes.
-void Read(VQ_Container& domain, const std::string& path, Output& out) {
-  auto* param = dynamic_cast<VQ_VarParam*>(&vq_rt::ResolvePath(domain, path));
+// The grid is read as the model holds it: a section, a node or a member's
+// instance the report made would be listed with a value nobody gave it,
+// and only in the text report. Null where the model holds none.
+VQ_Containable* Property(VQ_Containable* from, const char* name) {
+  auto* container = dynamic_cast<VQ_Container*>(from);
+  VQ_Containable* property = container != nullptr ? container->FindProperty(name) : nullptr;
+  if (auto* member = dynamic_cast<VQ_VirtualBase*>(property)) return member->LinkedIfAny();
+  return property;
+}
+
+VQ_Containable* Element(VQ_Containable* from, const char* name, int index) {
+  const auto* array = dynamic_cast<VQ_Matrix*>(Property(from, name));
+  const XUValue* values = array != nullptr && array->Dimensions() == 1 ? array->IndexValues(0) : nullptr;
+  int position = 0;
+  if (values == nullptr || values->Type() != XUValue::kIntSet || !values->SetContains(index, position) ||
+      position >= array->ElementSlots())
+    return nullptr;
+  return array->ElementAtSlot(position);
+}
+
+// A value as the grid line shows it, a string without its quotes; "?"
+// where there is none.
+void Show(VQ_Containable* object, Output& out) {
+  auto* param = dynamic_cast<VQ_VarParam*>(object);
   if (param == nullptr) {
     out << "?";
     return;
@@ -29,8 +51,8 @@ void Read(VQ_Container& domain, const std::string& path, Output& out) {
   out.Compose([&](std::string& into) { AppendText(text, false, into); });
 }
 
-int ReadInt(VQ_Container& domain, const std::string& path) {
-  auto* param = dynamic_cast<VQ_VarParam*>(&vq_rt::ResolvePath(domain, path));
+int ReadInt(VQ_Container& domain, const char* name) {
+  auto* param = dynamic_cast<VQ_VarParam*>(Property(&domain, name));
   return param ? param->Integer() : 0;
 }
 
@@ -38,23 +60,24 @@ void DomainGrid(VQ_Container& domain, const std::string& label, Output& out) {
   const int sections = ReadInt(domain, "NUMSECTIONS");
   const int end = ReadInt(domain, "ENDNODE");
   out << "grid" << (label.empty() ? "" : " of " + label) << ": ";
-  Read(domain, "DISCRETIZATIONMETHOD", out);
+  Show(Property(&domain, "DISCRETIZATIONMETHOD"), out);
   out << ", " << sections << " section(s), end node " << end << ", interior ";
-  Read(domain, "INTERIOR", out);
+  Show(Property(&domain, "INTERIOR"), out);
   out << "\n";
   static const char* const kColumns[] = {"LOCATION", "LENGTH", "BASE", "NODECOUNT", "NUMELEMENTS", "ELEMENTLENGTH"};
   for (int s = 1; s <= sections; ++s) {
+    VQ_Containable* section = Element(&domain, "SECTION", s);
     out << "  section " << s << ":";
     for (const char* column : kColumns) {
       out << " " << column << " ";
-      Read(domain, "SECTION(" + std::to_string(s) + ")." + column, out);
+      Show(Property(section, column), out);
     }
     out << "\n";
   }
   out << "  nodes:";
   for (int n = 0; n <= end; ++n) {
     out << " ";
-    Read(domain, "VALUE(" + std::to_string(n) + ")", out);
+    Show(Element(&domain, "VALUE", n), out);
   }
   out << "\n";
 }

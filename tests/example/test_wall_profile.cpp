@@ -556,6 +556,57 @@ TEST(WallProfile, AMultiportShowsItsConnectionNamesAndTakesValuesOnItsConnection
   }
 }
 
+// The paths of the values a report lists, in its order.
+std::vector<std::string> ListedPaths(const std::string& out, bool json) {
+  const size_t begin = out.find(json ? "\n  \"values\": {\n" : "\nvalues:\n");
+  const size_t end = out.find(json ? "\n  },\n  \"frames\"" : "\nequations: ");
+  std::vector<std::string> paths;
+  if (begin == std::string::npos || end == std::string::npos || end < begin) return paths;
+  std::istringstream lines(out.substr(begin, end - begin));
+  for (std::string line; std::getline(lines, line);)
+    if (json && line.rfind("    \"", 0) == 0) paths.push_back(line.substr(5, line.find("\": ") - 5));
+    else if (!json && line.rfind("  ", 0) == 0) paths.push_back(line.substr(2, line.find(" = ") - 2));
+  return paths;
+}
+
+// The text report and the JSON report list the same values, whatever grid
+// a model counts: a section, node or member's instance the model does not
+// hold is no part of it, and the text report's grid shows it as "?" rather
+// than make it (and list it with a value nobody gave it). FEWERNODES' base
+// counts nodes 0 to 8 and lays coordinates there, its set keeps 0 to 3;
+// GRIDLIKE counts 2 sections and nodes 0 to 4 and holds section 1, without
+// its LOCATION, and nodes 0 to 2. A run that refuses FEWERNODES' set ends
+// both formats alike.
+TEST(WallProfile, TextAndJsonListTheSameValues) {
+  struct Case {
+    const char* type;
+    bool refusable;
+    std::string grid;  // the whole of the text report's
+  } cases[] = {
+      {"gridlike", false,
+       "\ngrid: BFD1, 2 section(s), end node 4, interior {1..3}\n"
+       "  section 1: LOCATION ? LENGTH 1.0 BASE 0 NODECOUNT 0 NUMELEMENTS 0 ELEMENTLENGTH 0.0\n"
+       "  section 2: LOCATION ? LENGTH ? BASE ? NODECOUNT ? NUMELEMENTS ? ELEMENTLENGTH ?\n"
+       "  nodes: 0.0 0.5 1.0 ? ?\nvalues:\n"},
+      {"fewernodes", true,
+       "\ngrid: BFD1, 1 section(s), end node 8, interior {1..7}\n"
+       "  section 1: LOCATION 0.0 LENGTH 1.0 BASE 0 NODECOUNT 8 NUMELEMENTS 8 ELEMENTLENGTH 0.125\n"
+       "  nodes: 0.0 0.125 0.25 0.375 ? ? ? ? ?\nvalues:\n"},
+  };
+  for (const Case& c : cases) {
+    const Result text = RunHost({c.type, "--library", BRANTEL_FAULTY_LIBRARY});
+    const Result json = RunHost({c.type, "--library", BRANTEL_FAULTY_LIBRARY, "--format", "json"});
+    EXPECT_EQ(json.status, text.status) << c.type;
+    EXPECT_EQ(json.err, text.err) << c.type;
+    if (c.refusable && text.status == 2) continue;
+    ASSERT_EQ(text.status, 0) << c.type << ": " << text.err;
+    EXPECT_NE(text.out.find(c.grid), std::string::npos) << text.out;
+    const std::vector<std::string> listed = ListedPaths(text.out, false);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "VALUE(0)"), listed.end()) << text.out;
+    EXPECT_EQ(ListedPaths(json.out, true), listed) << c.type;
+  }
+}
+
 // A field of a report read back as what it stands for: its escapes of a
 // backslash, a quote and a tab undone, as a user copying it would.
 std::string Unescaped(const std::string& field) {

@@ -7,7 +7,8 @@
 // Beyond those, one type per fault of the passes a host must refuse: an
 // equation counter returned one past the last, a variable handed over
 // twice where it was registered once, groups below the first, a variable
-// registered nowhere, and a group that leaves none above it. The factories
+// registered nowhere, and a group that leaves none above it. Two grids
+// count more nodes or sections than their arrays hold. The factories
 // and signatures a host must refuse are in faulty_factories.cpp, the
 // multiports in faulty_multiports.cpp, the mistakes the host names where
 // they lie in faulty_named.cpp.
@@ -171,6 +172,63 @@ class VQ_CHAIN : public VQ_GeneratedLevel<VQ_CHAIN, VQ_GENERICMODEL> {
   VQ_External<VQ_CHAIN> NEXT;
 };
 
+// Grids that count more nodes or sections than their arrays hold. A domain
+// whose level lays VALUE over nodes 0 to 3 of the 8 its base counts; and a
+// type the report takes for a domain by the names of its properties, which
+// counts 2 sections and nodes 0 to 4 and lays section 1 and nodes 0 to 2.
+class VQ_FEWERNODES : public VQ_GeneratedLevel<VQ_FEWERNODES, VQ_DOMAIN> {
+ public:
+  static const char* VQ_ContainerId() { return "Model FEWERNODES\tV8.4"; }
+  FAULTY_CONSTRUCTOR(FEWERNODES)
+  void AssignIndexSets(int a, int b, int pass) {
+    brantel::AssignmentStatements put(*this, a, b);
+    put.IndexSet(VQ_VALUE_SET1, VQ_IntSetValue(0, 3), 1, pass);
+  }
+};
+
+class VQ_GRIDLIKE : public VQ_GeneratedLevel<VQ_GRIDLIKE, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model GRIDLIKE\tV8.4"; }
+  FAULTY_CONSTRUCTOR(GRIDLIKE)
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    Register(DISCRETIZATIONMETHOD, "DISCRETIZATIONMETHOD");
+    Register(NUMSECTIONS, "NUMSECTIONS");
+    Register(VQ_SECTION_SET1, "VQ_SECTION_SET1");
+    Register(SECTION, "SECTION");
+    Register(ENDNODE, "ENDNODE");
+    Register(INTERIOR, "INTERIOR");
+    Register(VQ_VALUE_SET1, "VQ_VALUE_SET1");
+    Register(VALUE, "VALUE");
+  }
+  void BindArrays() {
+    SECTION.SetDim(VQ_SECTION_SET1);
+    VALUE.SetDim(VQ_VALUE_SET1);
+  }
+  void AssignIndexSets(int a, int b, int pass) {
+    brantel::AssignmentStatements put(*this, a, b);
+    put.IndexSet(VQ_SECTION_SET1, VQ_IntSetValue(1, 1), 1, pass);
+    put.IndexSet(VQ_VALUE_SET1, VQ_IntSetValue(0, 2), 2, pass);
+  }
+  void AssignDefaults(int a, int b) {
+    brantel::AssignmentStatements put(*this, a, b);
+    put.Assign(DISCRETIZATIONMETHOD, "BFD1", 3);
+    put.Assign(NUMSECTIONS, 2, 4);
+    put.Assign(ENDNODE, 4, 5);
+    put.Assign(INTERIOR, VQ_IntSetValue(1, 3), 6);
+    put.Assign(SECTION(1).LENGTH, 1.0, 7);
+    for (int k = 0; k <= 2; ++k) put.Assign(VALUE(k), 0.5 * k, 8);
+  }
+  VQ_STRINGPARAMETER DISCRETIZATIONMETHOD;
+  VQ_INTEGERPARAMETER NUMSECTIONS;
+  VQ_INTEGERSET VQ_SECTION_SET1;
+  VQ_ARRAY_I<VQ_SECTIONDATAMODEL, VQ_SECTIONDATAMODEL> SECTION;
+  VQ_INTEGERPARAMETER ENDNODE;
+  VQ_INTEGERSET INTERIOR;
+  VQ_INTEGERSET VQ_VALUE_SET1;
+  VQ_ARRAY_I<VQ_REALPARAMETER, VQ_REALPARAMETER> VALUE;
+};
+
 PLAIN_FAULTY_TYPE(GROUPZEROBOTHPASSES, OneEquation<VQ_GROUPZEROBOTHPASSES, 0>)
 PLAIN_FAULTY_TYPE(NEGATIVEGROUP, OneEquation<VQ_NEGATIVEGROUP, -1>)
 PLAIN_FAULTY_TYPE(GROUPINTMIN, OneEquation<VQ_GROUPINTMIN, INT_MIN>)
@@ -269,6 +327,8 @@ BRANTEL_EXPORT_TYPE(GROUPINTMAX)
 
 BRANTEL_EXPORT_TYPE(CHAIN)
 BRANTEL_EXPORT_TYPE(COUNTERPASTEMITTED)
+BRANTEL_EXPORT_TYPE(FEWERNODES)
+BRANTEL_EXPORT_TYPE(GRIDLIKE)
 BRANTEL_EXPORT_TYPE(GROUPINTMIN)
 BRANTEL_EXPORT_TYPE(GROUPZEROBOTHPASSES)
 BRANTEL_EXPORT_TYPE(NEGATIVEGROUP)
