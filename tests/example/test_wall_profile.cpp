@@ -572,33 +572,36 @@ std::vector<std::string> ListedPaths(const std::string& out, bool json) {
 // The text report and the JSON report list the same values, whatever grid
 // a model counts: a section, node or member's instance the model does not
 // hold is no part of it, and the text report's grid shows it as "?" rather
-// than make it (and list it with a value nobody gave it). FEWERNODES' base
-// counts nodes 0 to 8 and lays coordinates there, its set keeps 0 to 3;
-// GRIDLIKE counts 2 sections and nodes 0 to 4 and holds section 1, without
-// its LOCATION, and nodes 0 to 2. A run that refuses FEWERNODES' set ends
-// both formats alike.
+// than make it (and list it with a value nobody gave it). GRIDLIKE counts 2
+// sections and nodes 0 to 4 and holds section 1, without its LOCATION, and
+// nodes 0 to 2. FEWERNODES' own level states its base's nodes, 0 to 3,
+// which the base computes: both formats refuse it alike.
 TEST(WallProfile, TextAndJsonListTheSameValues) {
   struct Case {
     const char* type;
-    bool refusable;
+    std::string refusal;
     std::string grid;  // the whole of the text report's
   } cases[] = {
-      {"gridlike", false,
+      {"gridlike", "",
        "\ngrid: BFD1, 2 section(s), end node 4, interior {1..3}\n"
        "  section 1: LOCATION ? LENGTH 1.0 BASE 0 NODECOUNT 0 NUMELEMENTS 0 ELEMENTLENGTH 0.0\n"
        "  section 2: LOCATION ? LENGTH ? BASE ? NODECOUNT ? NUMELEMENTS ? ELEMENTLENGTH ?\n"
        "  nodes: 0.0 0.5 1.0 ? ?\nvalues:\n"},
-      {"fewernodes", true,
-       "\ngrid: BFD1, 1 section(s), end node 8, interior {1..7}\n"
-       "  section 1: LOCATION 0.0 LENGTH 1.0 BASE 0 NODECOUNT 8 NUMELEMENTS 8 ELEMENTLENGTH 0.125\n"
-       "  nodes: 0.0 0.125 0.25 0.375 ? ? ? ? ?\nvalues:\n"},
+      {"fewernodes",
+       "vqhost: FEWERNODES: AssignIndexSets of FEWERNODES states the index set FEWERNODES.VQ_VALUE_SET1 = {0..3}, "
+       "which the levels FEWERNODES derives from compute; a level states only the index sets it registers itself\n",
+       ""},
   };
   for (const Case& c : cases) {
     const Result text = RunHost({c.type, "--library", BRANTEL_FAULTY_LIBRARY});
     const Result json = RunHost({c.type, "--library", BRANTEL_FAULTY_LIBRARY, "--format", "json"});
     EXPECT_EQ(json.status, text.status) << c.type;
     EXPECT_EQ(json.err, text.err) << c.type;
-    if (c.refusable && text.status == 2) continue;
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(text.status, 2) << c.type;
+      EXPECT_EQ(text.err, c.refusal);
+      continue;
+    }
     ASSERT_EQ(text.status, 0) << c.type << ": " << text.err;
     EXPECT_NE(text.out.find(c.grid), std::string::npos) << text.out;
     const std::vector<std::string> listed = ListedPaths(text.out, false);

@@ -173,9 +173,10 @@ class VQ_CHAIN : public VQ_GeneratedLevel<VQ_CHAIN, VQ_GENERICMODEL> {
 };
 
 // Grids that count more nodes or sections than their arrays hold. A domain
-// whose level lays VALUE over nodes 0 to 3 of the 8 its base counts; and a
-// type the report takes for a domain by the names of its properties, which
-// counts 2 sections and nodes 0 to 4 and lays section 1 and nodes 0 to 2.
+// whose level states VALUE's set, nodes 0 to 3 of the 8 its base counts,
+// which the runtime refuses; and a type the report takes for a domain by the
+// names of its properties, which counts 2 sections and nodes 0 to 4 and lays
+// section 1 and nodes 0 to 2.
 class VQ_FEWERNODES : public VQ_GeneratedLevel<VQ_FEWERNODES, VQ_DOMAIN> {
  public:
   static const char* VQ_ContainerId() { return "Model FEWERNODES\tV8.4"; }
