@@ -1318,6 +1318,14 @@ TEST(Guide, ItsTypesRunAsItSays) {
       // A derived level's defaults lay the grid; a value of the user's own wins.
       {{"axis"}, {"grid: BFD1, 1 section(s), end node 4, interior {1..3}", "  nodes: 0.0 3.0 6.0 9.0 12.0"}},
       {{"axis", "--set", "LENGTH=6"}, {"  nodes: 0.0 3.0 6.0", "  SPACINGPREFERENCE = 3.0"}},
+      // A holder's defaults lay the axis it holds, the distribution over it
+      // is driven after it though registered first, and the holder's set
+      // follows the nodes the axis lays; a value of the user's own wins.
+      {{"hold"},
+       {"  nodes: 0.0 3.0 6.0 9.0 12.0", "  TP.HIGHESTORDERXDERIVATIVEUSED = 2", "  VQ_Q_SET1 = {0..4}", "equations: 13",
+        "VQ_Eqn1 [group 1] + Q(4) * K TP.DDX(4)",
+        "VQ_Eqn4 [group 3] - * TP.D2DX2(3) sq AX.SECTION(1).ELEMENTLENGTH + - TP.VALUE(2) * 2 TP.VALUE(3) TP.VALUE(4)"}},
+      {{"hold", "--set", "AX.LENGTH=6"}, {"  nodes: 0.0 3.0 6.0", "  VQ_Q_SET1 = {0..2}", "equations: 7"}},
       // An element is named as its set spells the name, not as the user did.
       {{"mixer", "--set", "F(HOT)=3"}, {"  F(hot) = 3.0", "VQ_Eqn1 [group 1] - - TOTAL F(cold) F(hot)"}},
       {{"mixer", "--set", "F(HOT)=3", "--format", "json"},

@@ -83,10 +83,13 @@ using VQ_LONGSPANS = VQ_SPANNING<kLONGSPANS, true, GiveLongAxis>;
 using VQ_FIVE = VQ_SPANNING<kFIVE, false, GiveNoAxis>;
 
 // Defaults the levels below cannot take: an end node the grid does not
-// have, a length no grid has, a method there is not, an order of a domain
-// that lays its grid before, and a length that grows with the grid it
-// gives.
+// have, a length no grid has (given by a derived level or a holder), a
+// method there is not, an order of a domain that lays its grid before, and
+// a length that grows with the grid it gives.
 BRANTEL_DEFAULTS(BADEND, VQ_DOMAIN, put.Assign(d.ENDNODE, 36, 1))
+void GiveNegativeAxis(VQ_LENGTHDOMAIN& ax, VQ_DISTRIBUTION1D&, const Put& put) { put.Assign(*ax.LENGTH, -1.0, 1); }
+constexpr char kBADHOLD[] = "Model BADHOLD\tV8.4";
+using VQ_BADHOLD = VQ_HOLDING<kBADHOLD, true, GiveNegativeAxis>;
 BRANTEL_DEFAULTS(NEGATIVE, VQ_DOMAIN, put.Assign(*d.LENGTH, -1.0, 1))
 BRANTEL_DEFAULTS(BADMETHOD, VQ_DOMAIN, put.Assign(*d.DISCRETIZATIONMETHOD, "OCFE9", 1))
 BRANTEL_DEFAULTS(REACHING, VQ_DISTRIBUTION1D, put.Assign((*d.XDOMAIN).HIGHESTORDERDERIVATIVE, 2, 1))
@@ -214,6 +217,9 @@ TEST(DerivedDefaults, ThatTheLevelsBelowCannotTakeAreRefusedNamingTheirHook) {
       {Make<VQ_NEGATIVE>,
        "NEGATIVE.LENGTH: -1.0 must be finite and greater than 0: the default that AssignDefaults of NEGATIVE gives it "
        "(statement 1), which a value of the user's own overrides"},
+      {Make<VQ_BADHOLD>,
+       "BADHOLD.AX.LENGTH: -1.0 must be finite and greater than 0: the default that AssignDefaults of BADHOLD gives "
+       "it (statement 1), which a value of the user's own overrides"},
       {Make<VQ_BADMETHOD>,
        "BADMETHOD.DISCRETIZATIONMETHOD: \"OCFE9\" is not one of the valid values {\"BFD1\", \"BFD2\", \"CFD2\", "
        "\"CFD4\", \"FFD1\", \"FFD2\", \"OCFE2\", \"OCFE3\", \"OCFE4\", \"UBFD4\"}: the default that AssignDefaults "
