@@ -19,10 +19,10 @@ namespace vq_rt {
 // holds no such default needs no more than this to be assigned as ever.
 extern const LevelStatements* g_StampingStatement;
 
-// While the assignments of a whole model settle (vq_settle.h): a count of
-// the assignments that changed a value, which tells whether a model laid
-// something others read.
-extern bool g_Settling;
+// While a model whose values others read has its assignments, as a whole
+// model settles (vq_settle.h): a count of the assignments that changed a
+// value, which tells whether it laid something they read.
+extern bool g_CountingChanges;
 extern std::uint64_t g_AssignmentChanges;
 // While an open transaction has put back marks and stamps to keep: a
 // parameter that goes away then takes itself off that list.

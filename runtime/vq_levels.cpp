@@ -15,7 +15,7 @@ namespace vq_rt {
 
 // Read on every assignment, so kept as the recorder keeps its flags.
 const LevelStatements* g_StampingStatement = nullptr;
-bool g_Settling = false;
+bool g_CountingChanges = false;
 std::uint64_t g_AssignmentChanges = 0;
 bool g_StampJournal = false;
 

@@ -205,7 +205,7 @@ void VQ_AssignmentTransaction::Made(VQ_Matrix& array, VQ_Type& element, int slot
   else if (continues)
     continues = static_cast<long long>(last->firstSlot) + static_cast<long long>(last->step) *
                                                            static_cast<long long>(count - last->firstElement) == slot;
-  if (vq_rt::g_Settling) ++vq_rt::g_AssignmentChanges;
+  if (vq_rt::g_CountingChanges) ++vq_rt::g_AssignmentChanges;
   if (!continues) log.madeRuns.push_back({&array, nullptr, slot, 1, static_cast<uint32_t>(count)});
   try {
     log.madeElements.Push(&element);
@@ -384,7 +384,7 @@ void VQ_VarParam::StoreAssigned(const VQ_Value& value) {
   Coerce(value.Value(), converted);
   Validate(converted);
   RememberAssigned();
-  if (vq_rt::g_Settling) NoteChange(converted);
+  if (vq_rt::g_CountingChanges) NoteChange(converted);
   StoreLayer(kAssigned, converted);
 }
 
@@ -404,7 +404,7 @@ void VQ_VarParam::ForgetAssigned() {
     vq_rt::LevelRunState::Drop(*this);
   }
   RememberAssigned();
-  if (vq_rt::g_Settling && !HasLayer(kUser)) ++vq_rt::g_AssignmentChanges;
+  if (vq_rt::g_CountingChanges && !HasLayer(kUser)) ++vq_rt::g_AssignmentChanges;
   EraseLayer(kAssigned);
 }
 

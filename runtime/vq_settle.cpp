@@ -22,14 +22,14 @@ std::uintptr_t KeyOf(const VQ_ModelType* model) { return Key(static_cast<const V
 }  // namespace
 
 ModelSettling::ModelSettling(const HeldModels& held)
-    : m_Held(held), m_Outer(t_Settling), m_OuterSettling(g_Settling) {
+    : m_Held(held), m_Outer(t_Settling), m_OuterCounting(g_CountingChanges) {
   t_Settling = this;
-  g_Settling = true;
+  g_CountingChanges = false;
 }
 
 ModelSettling::~ModelSettling() {
   t_Settling = m_Outer;
-  g_Settling = m_OuterSettling;
+  g_CountingChanges = m_OuterCounting;
 }
 
 ModelSettling* ModelSettling::Current() { return t_Settling; }
@@ -75,8 +75,14 @@ void ModelSettling::Run(int model, const std::function<void(VQ_ModelType&)>& ass
   const std::uint64_t changes = g_AssignmentChanges;
   struct Running {
     int& running;
-    ~Running() { running = -1; }
+    ~Running() {
+      running = -1;
+      g_CountingChanges = false;
+    }
   } running{m_Running = model};
+  // What a model lays that none reads needs no counting: a top-level
+  // domain's or distribution's runs cost what they did.
+  g_CountingChanges = IsRead(model);
   for (;;) {
     LevelRunState::ClearRefusal();
     try {
@@ -105,6 +111,16 @@ bool ModelSettling::WithdrawRefusedDefault(int model) {
 // What a model lays is read by the models that hold it and by those that
 // refer to it or to a model holding it; a model that states nothing has
 // nothing to lay again from it.
+bool ModelSettling::IsRead(int model) const {
+  for (int read = model; read >= 0; read = m_Held.holder[static_cast<size_t>(read)]) {
+    if (read != model && m_Held.states[static_cast<size_t>(read)]) return true;
+    if (std::binary_search(m_Held.reads.begin(), m_Held.reads.end(), std::pair<int, int>(0, read),
+                           [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.second < b.second; }))
+      return true;
+  }
+  return false;
+}
+
 void ModelSettling::MarkReaders(int model) {
   const auto mark = [&](int reader) {
     if (reader == model || !m_Held.states[static_cast<size_t>(reader)]) return;

@@ -65,6 +65,7 @@ class ModelSettling {
   // After `model` refused a holder's default of an earlier pass: whether
   // it runs again laying the value itself, the holder giving it anew.
   bool WithdrawRefusedDefault(int model);
+  bool IsRead(int model) const;
   void MarkReaders(int model);
   void EndPass();
   [[noreturn]] void RefuseUnsettled() const;
@@ -74,7 +75,7 @@ class ModelSettling {
 
   const HeldModels& m_Held;
   ModelSettling* m_Outer;
-  bool m_OuterSettling;
+  bool m_OuterCounting;
   std::vector<char> m_Dirty;
   std::vector<int> m_Pass;  // the pass each ran in last
   std::vector<std::uint64_t> m_RunsBefore;  // the latest run of levels begun before it
