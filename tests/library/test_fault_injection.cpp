@@ -17,9 +17,17 @@
 #include "vq_recorder.h"
 #include "support/driven_model.h"
 #include "support/exhaustible_new.h"
+#include "support/level_defaults.h"
 #include "support/link_chain.h"
 
 namespace {
+
+// A holder that gives the axis it holds, registered after the distribution
+// over it, its length and spacing, and the distribution its order; a
+// derived domain that gives its base its length and spacing.
+constexpr char kHOLD[] = "Model HOLD\tV8.4";
+using VQ_HOLD = VQ_HOLDING<kHOLD, false, GiveAxisAndOrder>;
+BRANTEL_DEFAULTS(AXIS, VQ_LENGTHDOMAIN, put.Assign(*d.LENGTH, 12.0, 1); put.Assign(*d.SPACINGPREFERENCE, 3.0, 2))
 
 struct Scenario {
   const char* type;
@@ -48,6 +56,8 @@ const Scenario kScenarios[] = {
       {"ZDOMAIN.DISCRETIZATIONMETHOD", "CFD2"},
       {"ZDOMAIN.SPACINGPREFERENCE", "0.5"},
       {"INTEGRALS", "idx,idxdydz"}}},
+    {"HOLD", Make<VQ_HOLD>, {{"AX.NUMSECTIONS", "2"}}},
+    {"AXIS", Make<VQ_AXIS>, {}},
 };
 
 class FaultInjection : public testing::TestWithParam<Scenario> {};
