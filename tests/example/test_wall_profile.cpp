@@ -224,7 +224,8 @@ const uint64_t kExampleLoadableEnd = LoadableEnd(BRANTEL_EXAMPLE_LIBRARY);
 // a group that leaves none above it, a value on a connection a multiport
 // does not have, a call of INTERP bound past its table's set, hooks that
 // link a reference to an instance of their own making (one frees it before
-// the check), and a domain linked after the models' SetDims.
+// the check) or relink it on their first count only, and a domain linked
+// after the models' SetDims.
 TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
   const std::string fifo = testing::TempDir() + "faulty-types-fifo-" + std::to_string(getpid());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
@@ -411,6 +412,13 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
        "EMITTEDFRESH: equation VQ_Eqn1 (number 1 of the emission pass) refers to other variables, or to them in "
        "another order, than the counting pass registered for it: reference 2 of the equation is R.X of another "
        "instance than the counting pass registered\n"},
+      // Relinked by its first count only: counted again to find where the
+      // passes part, it registers what was emitted, in every equation.
+      {faulty("relinkonce"),
+       "RELINKONCE: the emission pass referred to other variables than the counting pass registered, and "
+       "SetUpEquations registered other variables when it was called again, so the equation where the passes part "
+       "is not known; SetUpEquations registers the same variables each time it is called, and no hook links a "
+       "reference anew between the passes\n"},
       {faulty("freshincall"),
        "FRESHINCALL: INTERP: argument 1 is bound to R.X, which lies in an instance the run does not drive: it had no "
        "SetDims, assignments or count in this run (a reference linked to it while the models are counted comes too "
