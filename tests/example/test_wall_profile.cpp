@@ -146,6 +146,9 @@ const std::string kExampleFolder = [] {
   return path.substr(0, path.rfind('/'));
 }();
 
+// A folder as a refusal names it: whole, between quotes.
+std::string QuotedFolder(const std::string& folder) { return "\"" + vq_rt::QuotedText(folder) + "\""; }
+
 // A set past what an int counts, from a user's value of the library's type:
 // the set and the input are named.
 const std::vector<std::string> kOversizedSetRun = {"parametertable", "--library", BRANTEL_FAULTY_LIBRARY, "--set",
@@ -799,7 +802,7 @@ TEST(WallProfile, HelpListsTheTypesALibraryExports) {
       {{"--help", "--", "--library", "./libNoSuch.so"}, "", ""},
       {{"--help", "--library", "./libNoSuch.so"}, "",
        "vqhost: cannot load the model library \"./libNoSuch.so\": cannot open shared object file: No such file or "
-       "directory\n"},
+       "directory; looked for in the folder " + QuotedFolder(std::filesystem::canonical(kExampleFolder)) + "\n"},
   };
   for (const Case& c : cases) {
     Result r = RunHost(c.args, {.directory = kExampleFolder.c_str()});
@@ -857,7 +860,8 @@ TEST(WallProfile, ARefusalNamesAHeldModelsDomainByItsPath) {
 }
 
 // A library reached through a long path, with characters a message
-// escapes, is loaded through it, and a message names it by the whole path.
+// escapes, is loaded through it, and a message names it by the whole path,
+// and a missing one the whole folder it was looked for in.
 TEST(WallProfile, ALibraryReachedThroughALongPathIsNamedWhole) {
   std::string top = testing::TempDir() + "wall-profile-XXXXXX";
   ASSERT_NE(mkdtemp(top.data()), nullptr) << top;
@@ -889,7 +893,10 @@ TEST(WallProfile, ALibraryReachedThroughALongPathIsNamedWhole) {
                     "it reaches " +
                     kReached},
       {relative + "/libNoSuch.so", "cannot load the model library " + shown +
-                                       "/libNoSuch.so\": cannot open shared object file: No such file or directory"},
+                                       "/libNoSuch.so\": cannot open shared object file: No such file or directory; "
+                                       "looked for in the folder \"" +
+                                       vq_rt::QuotedText(std::filesystem::canonical(top).string()) +
+                                       shown.substr(2) + "\""},
   };
   for (const Case& c : cases) {
     Result r = RunHost({"rod", "--library", c.library}, launch);
@@ -944,8 +951,9 @@ std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind
 // directory, as any file a command line names: never one the loader finds
 // on its own path in its place (LD_LIBRARY_PATH, which the installed host's
 // loader searches before its own folder and the build's before the working
-// directory), nor one missing from the working directory; a relative path
-// may hold a blank. The build's host and the installed one alike.
+// directory), nor one missing from the working directory, which the
+// refusal names with the folder looked in; a relative path may hold a
+// blank. The build's host and the installed one alike.
 TEST(LibraryFile, ABareNameIsTheFileInTheWorkingDirectory) {
   TempFolder top("library-forms");
   const std::string example = ReadFile(BRANTEL_EXAMPLE_LIBRARY);
@@ -965,10 +973,19 @@ TEST(LibraryFile, ABareNameIsTheFileInTheWorkingDirectory) {
       {"libWallProfile.so", ""},
       {"libBrantel300_1.so", ""},
       {"my models/libWallProfile.so", ""},
-      // On the loader's path alone.
+      // On the loader's path alone: looked for here.
       {"libkyvexp.so",
        "vqhost: cannot load the model library \"libkyvexp.so\": cannot open shared object file: No such file or "
-       "directory\n"},
+       "directory; looked for in the folder " + QuotedFolder(top.Path()) + "\n"},
+      // A folder misspelt, and a file taken for one.
+      {"my modles/libWallProfile.so",
+       "vqhost: cannot load the model library \"my modles/libWallProfile.so\": cannot open shared object file: No "
+       "such file or directory; looked for in the folder " + QuotedFolder(top.Path() + "/my modles") +
+           ", which does not exist\n"},
+      {"libWallProfile.so/libWallProfile.so",
+       "vqhost: cannot load the model library \"libWallProfile.so/libWallProfile.so\": cannot open shared object "
+       "file: Not a directory; looked for in the folder " + QuotedFolder(top.Path() + "/libWallProfile.so") +
+           ", which is no folder\n"},
   };
   for (const Host& host : hosts)
     for (const Case& c : cases) {

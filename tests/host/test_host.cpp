@@ -548,6 +548,10 @@ TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
       {{"rod", "--library", "a.so", "--library=" + longName + ".so"},
        "more than one library given (\"a.so\", \"" + longName + ".so\")"},
       {{"--library=a.so", "--library", "a.so"}, "more than one library given (\"a.so\", \"a.so\")"},
+      // A library not there names the folder it was looked for in.
+      {{"--library", "/nonexistent/lib.so"},
+       "cannot load the model library \"/nonexistent/lib.so\": cannot open shared object file: No such file or "
+       "directory; looked for in the folder \"/nonexistent\", which does not exist"},
       // A library's path split at a blank leaves its rest as a type: where
       // that looks like a path and follows the library, quoting is advised.
       {{"wall", "--library", "my", "models/build/libX.so"},
