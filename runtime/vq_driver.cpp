@@ -361,13 +361,14 @@ std::string ReferenceIs(size_t place, const std::string& name) {
 constexpr const char* kAnotherInstance = " of another instance than the counting pass registered";
 // What lets a count again tell where the passes part.
 constexpr const char* kSameEachCall =
-    "; SetUpEquations registers the same variables each time it is called, and no hook links a reference anew "
-    "between the passes";
+    "; a counting hook registers the same variables each time it is called, and no hook links a reference "
+    "anew between the passes";
 
 // Counted again, the model gave other equations than it did the first time.
 [[noreturn]] void RaiseCountedOtherAgain(const VQ_ModelType& model) {
-  Raise("%s: the emission pass referred to other variables than the counting pass registered, and SetUpEquations "
-        "registered other variables when it was called again, so the equation where the passes part is not known%s",
+  Raise("%s: the emission pass referred to other variables than the counting pass registered, and the counting "
+        "hook registered other variables when it was called again, so the equation where the passes part is not "
+        "known%s",
         model.DisplayName().c_str(), kSameEachCall);
 }
 
@@ -483,7 +484,7 @@ void RaiseLinkedWhileEmitting(VQ_ModelType& model, const ContainerState& state) 
   // Counted again, the equation has what it emitted, where the count the
   // pass was checked against did not.
   if (differs.empty() && registeredVariables.size() == place)
-    differs = ", and SetUpEquations registered other variables for it when it was called again" +
+    differs = ", and the counting hook registered other variables for it when it was called again" +
               std::string(kSameEachCall);
   Raise("%s: equation %s (number %zu of the emission pass) refers to other variables, or to them in another "
         "order, than the counting pass registered for it%s",

@@ -418,9 +418,9 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
       // Relinked by its first count only: counted again to find where the
       // passes part, it registers what was emitted, in every equation.
       {faulty("relinkonce"),
-       "RELINKONCE: the emission pass referred to other variables than the counting pass registered, and "
-       "SetUpEquations registered other variables when it was called again, so the equation where the passes part "
-       "is not known; SetUpEquations registers the same variables each time it is called, and no hook links a "
+       "RELINKONCE: the emission pass referred to other variables than the counting pass registered, and the "
+       "counting hook registered other variables when it was called again, so the equation where the passes part "
+       "is not known; a counting hook registers the same variables each time it is called, and no hook links a "
        "reference anew between the passes\n"},
       {faulty("freshincall"),
        "FRESHINCALL: INTERP: argument 1 is bound to R.X, which lies in an instance the run does not drive: it had no "

@@ -159,21 +159,21 @@ TEST(StreamCalls, ReferencesOtherThanCountedNameTheirEquation) {
   const Rows counted = {{v[0], v[1]}, {v[1], &member, v[2]}, {v[2], v[3]}, {v[3]}};
   struct Case {
     const char* what;
-    std::function<void(Rows&)> change;  // of what the emission pass gives
-    const char* error;                  // "" where the passes agree
-    std::function<void(Rows&)> first;   // of what the first count registers
-    const char* keptError = nullptr;    // where records kept tell otherwise
+    std::function<void(Rows&)> change;      // of what the emission pass gives
+    const char* error;                      // "" where the passes agree
+    std::function<void(Rows&)> first = {};  // of what the first count registers
+    const char* keptError = nullptr;        // where records kept tell otherwise
   };
   const std::string sameEachCall =
-      "; SetUpEquations registers the same variables each time it is called, and no hook links a reference anew "
+      "; a counting hook registers the same variables each time it is called, and no hook links a reference anew "
       "between the passes";
   const std::string countedOtherAgain =
-      "the emission pass referred to other variables than the counting pass registered, and SetUpEquations "
+      "the emission pass referred to other variables than the counting pass registered, and the counting hook "
       "registered other variables when it was called again, so the equation where the passes part is not known" +
       sameEachCall;
   const std::string firstOtherForE1 =
       "equation E1 (number 1 of the emission pass) refers to other variables, or to them in another order, than the "
-      "counting pass registered for it, and SetUpEquations registered other variables for it when it was called "
+      "counting pass registered for it, and the counting hook registered other variables for it when it was called "
       "again" + sameEachCall;
   const std::vector<Case> cases = {
       {"the same references", [](Rows&) {}, ""},
