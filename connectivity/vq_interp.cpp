@@ -155,10 +155,9 @@ void VQ_PROCEDURE::SetArg(bool byReference) {
   CloseArgument();
   this->NoteFullArgument(0);
   if (m_CurrentArg + 1 >= TotalArgs()) {
-    // In the layout, most likely the second description begun without it.
-    this->ArgumentError(VQ_PROC_BAD_ARGUMENTS, "%s: argument %d is past the %d declared%s", this->Name(),
-                        m_CurrentArg + 2, TotalArgs(),
-                        m_LayoutPass ? "; LastArgument() ends the layout before the call is described again" : "");
+    // The first error stands, so it is always the one just past the last.
+    this->ArgumentError(VQ_PROC_BAD_ARGUMENTS, "%s: argument %d is one too many: %s takes %s", this->Name(),
+                        m_CurrentArg + 2, this->Name(), vq_rt::Counted(TotalArgs(), "argument").c_str());
     m_CurrentArg = TotalArgs();
     return;
   }

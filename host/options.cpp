@@ -27,6 +27,16 @@ bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 // --OPTION=VALUE.
 bool TakesNextArgument(const std::string& arg) { return arg == "--set" || arg == "--format" || arg == "--library"; }
 
+bool EndsWith(const std::string& text, const char* end) {
+  const std::string tail = end;
+  return text.size() >= tail.size() && Upper(text.substr(text.size() - tail.size())) == tail;
+}
+
+// What a shell made of a path whose blank was not quoted reads as.
+bool LooksLikePath(const std::string& arg) {
+  return arg.find('/') != std::string::npos || EndsWith(arg, ".SO") || EndsWith(arg, ".DLL");
+}
+
 // --help wins over anything else on the line, including arguments that
 // would be refused; values of options and what follows "--" are not options.
 // The help lists the types of the library given with it (the last one, an
@@ -109,6 +119,9 @@ Options ParseOptions(int argc, char** argv) {
   }
   bool typeGiven = false;
   bool optionsEnded = false;
+  int typeAt = 0;
+  int libraryEnd = 0;  // the argument that ends --library's value
+  bool libraryInline = false;
   auto value = [&](int& i, const std::string& flag) -> std::string {
     if (i + 1 >= argc) throw std::invalid_argument(flag + " needs a value");
     return argv[++i];
@@ -151,6 +164,8 @@ Options ParseOptions(int argc, char** argv) {
           throw std::invalid_argument("more than one library given (" + QuotedPath(options.library) + ", " +
                                       QuotedPath(library) + ")");
         options.library = std::move(library);
+        libraryEnd = i;
+        libraryInline = hasInline;
       } else {
         throw std::invalid_argument("unknown option \"" + vq_rt::UserText(arg) +
                                     "\"; vqhost --help lists the options");
@@ -159,9 +174,18 @@ Options ParseOptions(int argc, char** argv) {
       if (arg.empty()) throw std::invalid_argument("the type name is empty");
       options.type = Upper(arg);
       typeGiven = true;
+      typeAt = i;
     } else {
-      throw std::invalid_argument("more than one type given (\"" + vq_rt::UserText(options.type) + "\", \"" +
-                                  vq_rt::UserText(arg) + "\")");
+      std::string message = "more than one type given (\"" + vq_rt::UserText(options.type) + "\", \"" +
+                            vq_rt::UserText(arg) + "\")";
+      // The rest of a library's path, split at a blank the shell was not told to keep.
+      for (int at : {typeAt, i})
+        if (libraryEnd > 0 && at == libraryEnd + 1 && LooksLikePath(argv[at])) {
+          const std::string whole = options.library + " " + argv[at];
+          message += "; a path with a blank is quoted (" +
+                     QuotedPath((libraryInline ? "--library='" : "--library '") + whole + "'") + ")";
+        }
+      throw std::invalid_argument(message);
     }
   }
   return options;

@@ -295,6 +295,23 @@ void RefuseFailedTrial(const Trial& trial, const std::string& refusal) {
   }
 }
 
+// For a file that is not there, the folder it was looked for in, whole:
+// a path misspelt, or relative to another folder than the working one,
+// shows there. Nothing for a file that is.
+std::string WhereMissing(const std::string& path) {
+  using Type = std::filesystem::file_type;
+  std::error_code status;
+  if (std::filesystem::status(path, status).type() != Type::not_found) return "";
+  const std::filesystem::path folder = std::filesystem::absolute(path, status).lexically_normal().parent_path();
+  if (status) return "";
+  std::string where = "; looked for in the folder " + QuotedPath(folder.string());
+  // What stands in the folder's place, where it can be told.
+  const Type type = std::filesystem::status(folder, status).type();
+  if (type == Type::not_found) return where + ", which does not exist";
+  if (type != Type::directory && type != Type::none && type != Type::unknown) return where + ", which is no folder";
+  return where;
+}
+
 // The library at `given`. A model library is a file: a bare name is the
 // one in the working directory, never one the loader would find on its
 // path in its place; it is tried in a child process first, so that what the
@@ -325,7 +342,7 @@ void* Load(const std::string& given, bool own = false) {
     // The loader's reason begins with the path it was given, which the
     // message already quotes as the user gave it.
     if (error.compare(0, path.size() + 2, path + ": ") == 0) error.erase(0, path.size() + 2);
-    refuse(vq_rt::OneLine(error));
+    refuse(vq_rt::OneLine(error) + (own ? "" : WhereMissing(path)));
   }
   return library;
 }

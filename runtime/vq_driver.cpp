@@ -284,6 +284,18 @@ std::string ReferenceIs(size_t place, const std::string& name) {
   return "reference " + std::to_string(place + 1) + " of the equation is " + name;
 }
 constexpr const char* kAnotherInstance = " of another instance than the counting pass registered";
+// What lets a count again tell where the passes part.
+constexpr const char* kSameEachCall =
+    "; a counting hook registers the same variables each time it is called, and no hook links a reference "
+    "anew between the passes";
+
+// Counted again, the model gave other equations than it did the first time.
+[[noreturn]] void RaiseCountedOtherAgain(const VQ_ModelType& model) {
+  Raise("%s: the emission pass referred to other variables than the counting pass registered, and the counting "
+        "hook registered other variables when it was called again, so the equation where the passes part is not "
+        "known%s",
+        model.DisplayName().c_str(), kSameEachCall);
+}
 
 // Within the emission pass: VQ_Error naming the first reference of the
 // model's equations to a variable of an instance a reference was linked to
@@ -315,8 +327,15 @@ void RaiseLinkedWhileEmitting(VQ_ModelType& model, const ContainerState& state) 
 [[noreturn]] void RaiseUnpaired(VQ_ModelType& model, const ContainerState& state,
                                 const VQ_VarParam* overrun = nullptr) {
   using namespace reference_digest;
-  if (!state.counted.HasRecords()) CountAgainKeepingEquations(model);
+  // Of a pass without records only its sizes and digest are left to judge
+  // a count again by: one that differs from it names no equation of it.
+  const bool recounted = !state.counted.HasRecords();
+  const size_t countedEquations = state.counted.size();
+  const size_t countedReferences = state.countedReferences.size();
+  if (recounted) CountAgainKeepingEquations(model);
   const size_t equations = state.emitted.size();
+  if (recounted && (state.counted.size() != countedEquations || state.countedReferences.size() != countedReferences))
+    RaiseCountedOtherAgain(model);
   if (overrun == nullptr && equations != state.counted.size())
     Raise("%s: the emission pass gave %zu equations where the counting pass counted %zu",
           model.DisplayName().c_str(), equations, state.counted.size());
@@ -343,8 +362,11 @@ void RaiseLinkedWhileEmitting(VQ_ModelType& model, const ContainerState& state) 
   }
   if (k == equations) {
     // Counted again, the model registers what it emitted: a hook linked a
-    // reference anew between the passes.
+    // reference anew between the passes, or the count again is not the one
+    // the pass was checked against.
     RaiseLinkedWhileEmitting(model, state);
+    if (recounted && state.stream.Digest() == state.countedReferences.Digest())
+      RaiseCountedOtherAgain(model);
     k = equations - 1;  // all but the digest's remaining bits agree: the last one
   }
   const EmittedEquation equation = state.emitted[k];
@@ -384,6 +406,11 @@ void RaiseLinkedWhileEmitting(VQ_ModelType& model, const ContainerState& state) 
     }
     ++place;
   }
+  // Counted again, the equation has what it emitted, where the count the
+  // pass was checked against did not.
+  if (differs.empty() && registeredVariables.size() == place)
+    differs = ", and the counting hook registered other variables for it when it was called again" +
+              std::string(kSameEachCall);
   Raise("%s: equation %s (number %zu of the emission pass) refers to other variables, or to them in another "
         "order, than the counting pass registered for it%s",
         model.DisplayName().c_str(), state.EquationName(equation), k + 1, differs.c_str());

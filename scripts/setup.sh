@@ -206,7 +206,15 @@ brantel_install_wine() {
   brantel_apt_get update -q >/dev/null || true
   upgrades="$(brantel_upgrades $missing)"
   if [ -n "$upgrades" ]; then
-    BRANTEL_WINE_WHY="installing wine would upgrade packages this machine has:$upgrades"
+    # They run to a hundred: the reason counts them, the stage's log names them.
+    count=$(($(echo $upgrades | wc -w)))
+    BRANTEL_WINE_WHY="installing wine would upgrade $count package$([ "$count" -eq 1 ] || echo s) this machine has"
+    if [ -n "$BRANTEL_STAGE_LOG" ]; then
+      { echo "The packages installing wine would upgrade:"; printf '  %s\n' $upgrades; } >>"$BRANTEL_STAGE_LOG"
+      BRANTEL_WINE_WHY="$BRANTEL_WINE_WHY, named in $BRANTEL_STAGE_LOG"
+    else
+      BRANTEL_WINE_WHY="$BRANTEL_WINE_WHY:$upgrades"
+    fi
   elif brantel_apt_install $missing; then
     return 0
   else

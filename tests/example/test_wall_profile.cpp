@@ -146,6 +146,9 @@ const std::string kExampleFolder = [] {
   return path.substr(0, path.rfind('/'));
 }();
 
+// A folder as a refusal names it: whole, between quotes.
+std::string QuotedFolder(const std::string& folder) { return "\"" + vq_rt::QuotedText(folder) + "\""; }
+
 // A set past what an int counts, from a user's value of the library's type:
 // the set and the input are named.
 const std::vector<std::string> kOversizedSetRun = {"parametertable", "--library", BRANTEL_FAULTY_LIBRARY, "--set",
@@ -224,7 +227,8 @@ const uint64_t kExampleLoadableEnd = LoadableEnd(BRANTEL_EXAMPLE_LIBRARY);
 // a group that leaves none above it, a value on a connection a multiport
 // does not have, a call of INTERP bound past its table's set, hooks that
 // link a reference to an instance of their own making (one frees it before
-// the check), and a domain linked after the models' SetDims.
+// the check) or relink it on their first count only, and a domain linked
+// after the models' SetDims.
 TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
   const std::string fifo = testing::TempDir() + "faulty-types-fifo-" + std::to_string(getpid());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
@@ -411,6 +415,13 @@ TEST(WallProfile, MistakesInAModelLibraryAreRefused) {
        "EMITTEDFRESH: equation VQ_Eqn1 (number 1 of the emission pass) refers to other variables, or to them in "
        "another order, than the counting pass registered for it: reference 2 of the equation is R.X of another "
        "instance than the counting pass registered\n"},
+      // Relinked by its first count only: counted again to find where the
+      // passes part, it registers what was emitted, in every equation.
+      {faulty("relinkonce"),
+       "RELINKONCE: the emission pass referred to other variables than the counting pass registered, and the "
+       "counting hook registered other variables when it was called again, so the equation where the passes part "
+       "is not known; a counting hook registers the same variables each time it is called, and no hook links a "
+       "reference anew between the passes\n"},
       {faulty("freshincall"),
        "FRESHINCALL: INTERP: argument 1 is bound to R.X, which lies in an instance the run does not drive: it had no "
        "SetDims, assignments or count in this run (a reference linked to it while the models are counted comes too "
@@ -845,7 +856,7 @@ TEST(WallProfile, HelpListsTheTypesALibraryExports) {
       {{"--help", "--", "--library", "./libNoSuch.so"}, "", ""},
       {{"--help", "--library", "./libNoSuch.so"}, "",
        "vqhost: cannot load the model library \"./libNoSuch.so\": cannot open shared object file: No such file or "
-       "directory\n"},
+       "directory; looked for in the folder " + QuotedFolder(std::filesystem::canonical(kExampleFolder)) + "\n"},
   };
   for (const Case& c : cases) {
     Result r = RunHost(c.args, {.directory = kExampleFolder.c_str()});
@@ -903,7 +914,8 @@ TEST(WallProfile, ARefusalNamesAHeldModelsDomainByItsPath) {
 }
 
 // A library reached through a long path, with characters a message
-// escapes, is loaded through it, and a message names it by the whole path.
+// escapes, is loaded through it, and a message names it by the whole path,
+// and a missing one the whole folder it was looked for in.
 TEST(WallProfile, ALibraryReachedThroughALongPathIsNamedWhole) {
   std::string top = testing::TempDir() + "wall-profile-XXXXXX";
   ASSERT_NE(mkdtemp(top.data()), nullptr) << top;
@@ -935,7 +947,10 @@ TEST(WallProfile, ALibraryReachedThroughALongPathIsNamedWhole) {
                     "it reaches " +
                     kReached},
       {relative + "/libNoSuch.so", "cannot load the model library " + shown +
-                                       "/libNoSuch.so\": cannot open shared object file: No such file or directory"},
+                                       "/libNoSuch.so\": cannot open shared object file: No such file or directory; "
+                                       "looked for in the folder \"" +
+                                       vq_rt::QuotedText(std::filesystem::canonical(top).string()) +
+                                       shown.substr(2) + "\""},
   };
   for (const Case& c : cases) {
     Result r = RunHost({"rod", "--library", c.library}, launch);
@@ -990,8 +1005,9 @@ std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind
 // directory, as any file a command line names: never one the loader finds
 // on its own path in its place (LD_LIBRARY_PATH, which the installed host's
 // loader searches before its own folder and the build's before the working
-// directory), nor one missing from the working directory; a relative path
-// may hold a blank. The build's host and the installed one alike.
+// directory), nor one missing from the working directory, which the
+// refusal names with the folder looked in; a relative path may hold a
+// blank. The build's host and the installed one alike.
 TEST(LibraryFile, ABareNameIsTheFileInTheWorkingDirectory) {
   TempFolder top("library-forms");
   const std::string example = ReadFile(BRANTEL_EXAMPLE_LIBRARY);
@@ -1011,10 +1027,19 @@ TEST(LibraryFile, ABareNameIsTheFileInTheWorkingDirectory) {
       {"libWallProfile.so", ""},
       {"libBrantel300_1.so", ""},
       {"my models/libWallProfile.so", ""},
-      // On the loader's path alone.
+      // On the loader's path alone: looked for here.
       {"libkyvexp.so",
        "vqhost: cannot load the model library \"libkyvexp.so\": cannot open shared object file: No such file or "
-       "directory\n"},
+       "directory; looked for in the folder " + QuotedFolder(top.Path()) + "\n"},
+      // A folder misspelt, and a file taken for one.
+      {"my modles/libWallProfile.so",
+       "vqhost: cannot load the model library \"my modles/libWallProfile.so\": cannot open shared object file: No "
+       "such file or directory; looked for in the folder " + QuotedFolder(top.Path() + "/my modles") +
+           ", which does not exist\n"},
+      {"libWallProfile.so/libWallProfile.so",
+       "vqhost: cannot load the model library \"libWallProfile.so/libWallProfile.so\": cannot open shared object "
+       "file: Not a directory; looked for in the folder " + QuotedFolder(top.Path() + "/libWallProfile.so") +
+           ", which is no folder\n"},
   };
   for (const Host& host : hosts)
     for (const Case& c : cases) {

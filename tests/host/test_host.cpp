@@ -548,6 +548,26 @@ TEST(Host, RefusalsAreOneLineNamingThePathTheValueAndTheReason) {
       {{"rod", "--library", "a.so", "--library=" + longName + ".so"},
        "more than one library given (\"a.so\", \"" + longName + ".so\")"},
       {{"--library=a.so", "--library", "a.so"}, "more than one library given (\"a.so\", \"a.so\")"},
+      // A library not there names the folder it was looked for in.
+      {{"--library", "/nonexistent/lib.so"},
+       "cannot load the model library \"/nonexistent/lib.so\": cannot open shared object file: No such file or "
+       "directory; looked for in the folder \"/nonexistent\", which does not exist"},
+      // A library's path split at a blank leaves its rest as a type: where
+      // that looks like a path and follows the library, quoting is advised.
+      {{"wall", "--library", "my", "models/build/libX.so"},
+       "more than one type given (\"WALL\", \"models/build/libX.so\"); a path with a blank is quoted (\"--library "
+       "'my models/build/libX.so'\")"},
+      {{"wall", "--library=my", "libX.DLL"},
+       "more than one type given (\"WALL\", \"libX.DLL\"); a path with a blank is quoted (\"--library='my "
+       "libX.DLL'\")"},
+      {{"--library", "my", "libX.so", "wall"},
+       "more than one type given (\"LIBX.SO\", \"wall\"); a path with a blank is quoted (\"--library 'my "
+       "libX.so'\")"},
+      {{"wall", "--library", "my", "models"}, "more than one type given (\"WALL\", \"models\")"},
+      {{"wall", "--library", "my", "libX.so.30"}, "more than one type given (\"WALL\", \"libX.so.30\")"},
+      {{"wall", "--library", "my", "--format", "json", "models/libX.so"},
+       "more than one type given (\"WALL\", \"models/libX.so\")"},
+      {{"wall", "models/libX.so"}, "more than one type given (\"WALL\", \"models/libX.so\")"},
       {{"domain", "--set", "USERNOTES\n"}, "--set takes PATH=VALUE, not \"USERNOTES\\n\""},
       {{"domain", "--set", "MINNODECOUNT=10000001"},
        "DOMAIN.MINNODECOUNT: 10000001 node intervals in a section give more than the 10000000 node intervals a grid "

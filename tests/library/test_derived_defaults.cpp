@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/driven_model.h"
@@ -17,6 +18,11 @@ BRANTEL_DEFAULTS(AXIS, VQ_LENGTHDOMAIN, put.Assign(*d.LENGTH, 12.0, 1); put.Assi
 BRANTEL_DEFAULTS(SECTIONED, VQ_DOMAIN, put.Assign(*d.NUMSECTIONS, 3, 1);
                  put.Assign(*d.DISCRETIZATIONMETHOD, "OCFE3", 2))
 BRANTEL_DEFAULTS(SMOOTH, VQ_DOMAIN, put.Assign(d.HIGHESTORDERDERIVATIVE, 2, 1))
+// The method as a string a library has made, and as a view that does not
+// end where the text does.
+BRANTEL_DEFAULTS(MADETEXT, VQ_DOMAIN, put.Assign(*d.DISCRETIZATIONMETHOD, std::string("CF") + "D2", 1))
+BRANTEL_DEFAULTS(VIEWEDTEXT, VQ_DOMAIN,
+                 put.Assign(*d.DISCRETIZATIONMETHOD, std::string_view("CFD2, CFD4").substr(0, 4), 1))
 // Distributions of order 2 along their last axis, with the integral over
 // them all.
 BRANTEL_DEFAULTS(LATE, VQ_DISTRIBUTION1D, put.Assign(d.HIGHESTORDERXDERIVATIVEUSED, 2, 1);
@@ -146,6 +152,9 @@ const Case kCases[] = {
     {"NUMSECTIONS with the method", Make<VQ_SECTIONED>, DOMAINFactory,
      {{"NUMSECTIONS", "3"}, {"DISCRETIZATIONMETHOD", "OCFE3"}}, {}},
     {"HIGHESTORDERDERIVATIVE", Make<VQ_SMOOTH>, DOMAINFactory, {{"HIGHESTORDERDERIVATIVE", "2"}}, {}},
+    {"the method from a std::string", Make<VQ_MADETEXT>, DOMAINFactory, {{"DISCRETIZATIONMETHOD", "CFD2"}}, {}},
+    {"the method from a std::string_view", Make<VQ_VIEWEDTEXT>, DOMAINFactory, {{"DISCRETIZATIONMETHOD", "CFD2"}},
+     {}},
     {"held as a member beside a distribution", Make<VQ_AXES<VQ_AXIS>>, Make<VQ_AXES<VQ_LENGTHDOMAIN>>,
      {{"AX.LENGTH", "12"}, {"AX.SPACINGPREFERENCE", "3"}}, {}},
     {"a distribution's order and integrals", Make<VQ_LATE>, DISTRIBUTION1DFactory,

@@ -652,14 +652,12 @@ TEST_F(InterpTest, DescriptionErrorsGiveANegativeStatus) {
       {"a sixth argument",
        layoutThenBind([](Caller& c, VQProc_INTERPOLATE& p) { c.Describe(p), p.Argument(1.0), p.Argument(2.0); },
                       right),
-       "INTERP: argument 6 is past the 5 declared; LastArgument() ends the layout before the call is described "
-       "again"},
+       "INTERP: argument 6 is one too many: INTERP takes 5 arguments"},
       {"LastArgument forgotten", [](Caller& c, VQProc_INTERPOLATE& p) { c.Describe(p), c.Describe(p); },
-       "INTERP: argument 6 is past the 5 declared; LastArgument() ends the layout before the call is described "
-       "again"},
+       "INTERP: argument 6 is one too many: INTERP takes 5 arguments"},
       {"a sixth argument in the storage pass",
        layoutThenBind(right, [](Caller& c, VQProc_INTERPOLATE& p) { c.Describe(p), p.Argument(c.X); }),
-       "INTERP: argument 6 is past the 5 declared"},
+       "INTERP: argument 6 is one too many: INTERP takes 5 arguments"},
       {"a second dimension size",
        layoutThenBind([](Caller& c, VQProc_INTERPOLATE& p) { p.Argument(c.X), p.Argument(), p.SetDimensionSize(4),
                                                                 p.SetDimensionSize(3); },

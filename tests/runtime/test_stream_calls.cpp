@@ -110,21 +110,27 @@ TEST(StreamCalls, TermsGoToTheEquationOpenedLast) {
 }
 
 using Rows = std::vector<std::vector<VQ_VarParam*>>;
-// A model whose counting pass registers the given rows, each an equation.
+// A model whose counting pass registers the given rows, each an equation;
+// its first call, as a hook that relinks a reference then only, may
+// register others.
 class CountingModel : public Model {
  public:
-  explicit CountingModel(const Rows& rows) : m_Rows(rows) {}
+  explicit CountingModel(const Rows& rows, std::optional<Rows> first = std::nullopt)
+      : m_Rows(rows), m_First(std::move(first)) {}
   int SetUpEquations() override {
     const int result = Model::SetUpEquations();
-    for (const auto& row : m_Rows) {
+    for (const auto& row : m_First && m_Calls == 0 ? *m_First : m_Rows) {
       SetGroupLimits(1);
       for (VQ_VarParam* reference : row) AddNonZero(*reference);
     }
+    ++m_Calls;
     return result;
   }
 
  private:
   const Rows& m_Rows;
+  const std::optional<Rows> m_First;
+  int m_Calls = 0;
 };
 
 class Holder : public VQ_ModelTypeEx2 {
@@ -138,7 +144,9 @@ class Holder : public VQ_ModelTypeEx2 {
 // equation where the passes part and, where it refers to as many variables
 // as were registered, the first reference that differs and both variables,
 // whether the counting pass kept a record of each equation or, as a grid's
-// does, none (the model then counts again).
+// does, none (the model then counts again). A counting pass that registers
+// other variables when called again is told so, not blamed on an equation
+// it did not part at.
 TEST(StreamCalls, ReferencesOtherThanCountedNameTheirEquation) {
   Holder holder;  // names the variables
   std::vector<VQ_REALVARIABLE*> v;
@@ -151,9 +159,22 @@ TEST(StreamCalls, ReferencesOtherThanCountedNameTheirEquation) {
   const Rows counted = {{v[0], v[1]}, {v[1], &member, v[2]}, {v[2], v[3]}, {v[3]}};
   struct Case {
     const char* what;
-    std::function<void(Rows&)> change;  // of what the emission pass gives
-    const char* error;                  // "" where the passes agree
+    std::function<void(Rows&)> change;      // of what the emission pass gives
+    const char* error;                      // "" where the passes agree
+    std::function<void(Rows&)> first = {};  // of what the first count registers
+    const char* keptError = nullptr;        // where records kept tell otherwise
   };
+  const std::string sameEachCall =
+      "; a counting hook registers the same variables each time it is called, and no hook links a reference anew "
+      "between the passes";
+  const std::string countedOtherAgain =
+      "the emission pass referred to other variables than the counting pass registered, and the counting hook "
+      "registered other variables when it was called again, so the equation where the passes part is not known" +
+      sameEachCall;
+  const std::string firstOtherForE1 =
+      "equation E1 (number 1 of the emission pass) refers to other variables, or to them in another order, than the "
+      "counting pass registered for it, and the counting hook registered other variables for it when it was called "
+      "again" + sameEachCall;
   const std::vector<Case> cases = {
       {"the same references", [](Rows&) {}, ""},
       {"another variable", [&](Rows& r) { r[1][2] = v[0]; },
@@ -176,11 +197,24 @@ TEST(StreamCalls, ReferencesOtherThanCountedNameTheirEquation) {
        "equation E4 (number 4 of the emission pass) refers to other variables, or to them in another order, than "
        "the counting pass registered for it: reference 1 of the equation is HOLDER.V1 where the counting pass "
        "registered HOLDER.V3"},
+      // A hook that relinks a reference on its first call only: counted
+      // again, it registers what was emitted.
+      {"another variable in the first count only", [](Rows&) {}, countedOtherAgain.c_str(),
+       [&](Rows& r) { r[0][0] = v[3]; }, firstOtherForE1.c_str()},
+      // Counted again, one equation more than the first time, which the
+      // emission pass gave.
+      {"an equation fewer in the first count, another variable emitted",
+       [&](Rows& r) { r.pop_back(); r[1][2] = v[0]; }, countedOtherAgain.c_str(), [](Rows& r) { r.pop_back(); },
+       "equation E2 (number 2 of the emission pass) refers to other variables, or to them in another order, than "
+       "the counting pass registered for it: reference 3 of the equation is HOLDER.V0 where the counting pass "
+       "registered HOLDER.V2"},
   };
   for (bool kept : {false, true}) {
     for (const Case& c : cases) {
       const std::string what = std::string(c.what) + (kept ? ", records kept" : "");
-      CountingModel model(counted);
+      std::optional<Rows> first;
+      if (c.first) c.first(first.emplace(counted));
+      CountingModel model(counted, first);
       {
         std::optional<vq_rt::KeepCountedEquations> keep;
         if (kept) keep.emplace();
@@ -201,11 +235,12 @@ TEST(StreamCalls, ReferencesOtherThanCountedNameTheirEquation) {
         EXPECT_NO_THROW(vq_rt::CheckPairing(model)) << what;
         continue;
       }
+      const char* error = kept && c.keptError != nullptr ? c.keptError : c.error;
       try {
         vq_rt::CheckPairing(model);
         ADD_FAILURE() << what << ": no error";
       } catch (const VQ_Error& e) {
-        EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << what << ": " << e.what();
+        EXPECT_NE(std::string(e.what()).find(error), std::string::npos) << what << ": " << e.what();
       }
     }
   }

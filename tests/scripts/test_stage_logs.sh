@@ -4,7 +4,9 @@
 # when a stage fails the script ends with the status of the command that
 # failed, its last line on stderr naming that stage and its log. An install
 # waits a bounded time for another's lock; a test stage's last line says
-# how many tests were skipped. The demo names its logs wherever it is run.
+# how many tests were skipped; the Windows stage counts the packages that
+# installing wine would upgrade, and its log names them. The demo names its
+# logs wherever it is run.
 #   test_stage_logs.sh <project sources> <folder to work in>
 set -u
 root="$1"
@@ -275,6 +277,62 @@ SKIPPED
     failures=$((failures + 1))
   fi
 done
+# Where installing wine would upgrade packages the machine has, the reason
+# the Windows stage gives for skipping its tests counts them, and the
+# stage's log names them, one a line: they run to a hundred. Stand-ins play
+# dpkg, with the i386 architecture added and none of wine's packages
+# installed, and apt, which would upgrade those of UPGRADES.
+mkdir -p "$work/wine bin"
+cat >"$work/wine bin/dpkg-query" <<'DPKG'
+#!/bin/sh
+exit 1
+DPKG
+cat >"$work/wine bin/dpkg" <<'DPKG'
+#!/bin/sh
+[ "$1" = --print-foreign-architectures ] && echo i386
+DPKG
+cat >"$work/wine bin/apt-get" <<'APT'
+#!/bin/sh
+case "$*" in
+  "install -s "*) for p in $UPGRADES; do echo "Inst $p [2.36-9] (2.36-9+deb12u4 Debian:12/stable [i386])"; done ;;
+  *" update "* | *" update") ;;
+  *) echo "E: not expected: $*" >&2; exit 100 ;;
+esac
+APT
+chmod +x "$work/wine bin/dpkg-query" "$work/wine bin/dpkg" "$work/wine bin/apt-get"
+cat >"$work/wine.sh" <<'SCRIPT'
+set -e
+BRANTEL_ROOT="$1"
+. "$BRANTEL_ROOT/scripts/setup.sh"
+SUDO=""
+brantel_name_failures
+brantel_stage "Windows cross build" "$2/build.log"
+if brantel_install_wine; then echo "installed" >&2; else echo "skipped, $BRANTEL_WINE_WHY" >&2; fi
+brantel_stage_done "passed"
+SCRIPT
+# The packages apt would upgrade, and how the reason counts them.
+while IFS='|' read -r upgrades counted; do
+  logs="$work/wine $counted"
+  status=0
+  PATH="$work/wine bin:$PATH" UPGRADES="$upgrades" sh "$work/wine.sh" "$root" "$logs"     >"$logs.out" 2>"$logs.err" || status=$?
+  problems=""
+  [ "$status" -eq 0 ] || problems="$problems, exit status $status"
+  [ ! -s "$logs.out" ] || problems="$problems, stdout"
+  why="installing wine would upgrade $counted this machine has, named in $logs/build.log"
+  [ "$(timeless "$logs.err")" = "$(printf '==> Windows cross build\nskipped, %s\n==> passed in N s' "$why")" ] ||
+    problems="$problems, stderr"
+  printf 'The packages installing wine would upgrade:\n' >"$logs.named.expected"
+  printf '  %s\n' $upgrades >>"$logs.named.expected"
+  grep -e '^The packages' -e '^  ' "$logs/build.log" | cmp -s - "$logs.named.expected" ||
+    problems="$problems, the packages in the log"
+  if [ -n "$problems" ]; then
+    echo "wine, $counted to upgrade: wrong${problems#,}"
+    failures=$((failures + 1))
+  fi
+done <<CASES
+libc6|1 package
+libc6 libc6:i386 libgcc-s1 libstdc++6 libgnutls30|5 packages
+CASES
 # The demo run from another folder names its build's log by its whole path.
 # Its scripts lie in a project folder of their own, beside stand-ins:
 # dpkg-query finds every package installed, cmake builds a host that says

@@ -1,7 +1,8 @@
 // Types that make what they use: three link their reference R, which the
 // host links first, to an instance of their own making in a hook of one
 // pass each, letting go of the instance linked before; four read R.X of
-// such an instance, linked while counting or emitting; one links its
+// such an instance, linked while counting or emitting; one relinks R to
+// the instance its S refers to, on its first count only; one links its
 // domain in its assignments; one publishes its member structure by name in
 // its assignments and withdraws it in its destructor.
 #include <stdexcept>
@@ -143,6 +144,48 @@ FAULTY_TYPE_OF(COUNTEDFRESH, ReadingFresh, Fresh::CountedThenBack)
 FAULTY_TYPE_OF(EMITTEDFRESH, ReadingFresh, Fresh::EmittedOnly)
 FAULTY_TYPE_OF(FRESHINCALLTHENBACK, ReadingFresh, Fresh::BoundThenBack)
 FAULTY_TYPE_OF(FRESHINCALL, ReadingFresh, Fresh::Bound)
+
+// Y - R.X three times: after the first, its first count relinks R to the
+// instance S refers to, which every later count finds linked.
+class VQ_RELINKONCE : public VQ_GeneratedLevel<VQ_RELINKONCE, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model RELINKONCE\tV8.4"; }
+  explicit VQ_RELINKONCE(bool bConstruct = true) {
+    if (bConstruct) Construct();
+  }
+  void Construct() {
+    VQ_GENERICMODEL::Construct();
+    Register(Y, "Y");
+    Register(R, "R");
+    Register(S, "S");
+  }
+  int CountOwnEquations(int& count) {
+    for (int e = 0; e < 3; ++e) {
+      SetGroupLimits(m_GroupBase + 1);
+      ++count;
+      AddNonZero(Y);
+      AddNonZero((*R).X);
+      if (!m_Relinked) R.Link(S.LinkedIfAny());
+      m_Relinked = true;
+    }
+    return 0;
+  }
+  void EmitOwnEquations(int& counter, int*& p, int*& q) {
+    VQ_ModelExtensions& stream = *this;
+    for (const char* name : {"VQ_Eqn1", "VQ_Eqn2", "VQ_Eqn3"}) {
+      AddEquation(name, counter, m_GroupBase + 1);
+      stream.AddOp(EOp_Subtract, counter - 1);
+      stream.AddTerm(Y, p, q, counter - 1);
+      stream.AddTerm((*R).X, p, q, counter - 1);
+    }
+  }
+  VQ_REALVARIABLE Y;
+  VQ_External<VQ_MADE> R, S;
+
+ private:
+  bool m_Relinked = false;
+};
+BRANTEL_EXPORT_TYPE(RELINKONCE)
 
 // Y - XDOMAIN.VALUE(0), XDOMAIN linked by its assignments to a domain of
 // their own making, which the run gave no SetDims.
