@@ -11,7 +11,7 @@
 
 namespace vq_rt {
 
-DriveOrder::DriveOrder(VQ_ModelType& root) : m_Root(root) {
+DriveOrder::DriveOrder(VQ_ModelType& root, bool structure) : m_Root(root), m_Structure(structure) {
   // Each instance waits on a stack of its own, as a chain of references may
   // be deeper than the program's, until those it refers to are placed.
   Enter(root);
@@ -39,7 +39,7 @@ void DriveOrder::Enter(VQ_Containable& top) {
   Waiting waiting;
   Walked walked;
   Walk(top, top, -1, walked, waiting.referred);
-  waiting.held = Ordered(walked);
+  waiting.held = Ordered(walked, m_Structure);
   m_Waiting.push_back(std::move(waiting));
 }
 
@@ -207,10 +207,10 @@ class Placing {
 
 }  // namespace
 
-HeldModels DriveOrder::Ordered(const Walked& walked) {
+HeldModels DriveOrder::Ordered(Walked& walked, bool structure) {
   const size_t n = walked.models.size();
-  std::vector<char> states(n);
-  for (size_t i = 0; i < n; ++i) states[i] = walked.models[i]->StatesAssignments();
+  std::vector<char> states(structure ? n : 0);
+  for (size_t i = 0; i < states.size(); ++i) states[i] = walked.models[i]->StatesAssignments();
   // What each reference links, as the model it lies in: one holding the
   // model with the reference is read and placed before it anyway.
   std::unordered_map<const VQ_ModelType*, int> index;  // made at the first need
@@ -231,34 +231,45 @@ HeldModels DriveOrder::Ordered(const Walked& walked) {
     const bool holds = read >= 0;
     if (!holds) read = indexOf(target);
     if (read < 0 || read == model) continue;
-    if (states[static_cast<size_t>(model)]) reads.emplace_back(model, read);
+    if (structure && states[static_cast<size_t>(model)]) reads.emplace_back(model, read);
     if (!holds) after.emplace_back(model, read);
   }
-  const std::vector<int> order = Placing(walked.models, walked.end, after).Order();
-
-  // A holder's defaults outrank those of the models it holds where they
-  // state some of their own.
-  std::vector<char> holdsStating(n, 0);
-  for (size_t i = n; i-- > 1;)
-    if ((states[i] || holdsStating[i]) && walked.holder[i] >= 0) holdsStating[static_cast<size_t>(walked.holder[i])] = 1;
-
-  std::vector<int> place(n);
-  for (size_t p = 0; p < n; ++p) place[static_cast<size_t>(order[p])] = static_cast<int>(p);
   HeldModels held;
-  held.models.reserve(n);
-  held.holder.reserve(n);
-  held.states.reserve(n);
-  held.holdsStating.reserve(n);
-  for (int i : order) {
-    const auto at = static_cast<size_t>(i);
-    held.models.push_back(walked.models[at]);
-    held.holder.push_back(walked.holder[at] >= 0 ? place[static_cast<size_t>(walked.holder[at])] : -1);
-    held.states.push_back(states[at]);
-    held.holdsStating.push_back(holdsStating[at]);
+  if (after.empty()) {
+    // The walk's order, holder first, as most instances have it.
+    held.models = std::move(walked.models);
+    if (!structure) return held;
+    held.holder = std::move(walked.holder);
+    held.states = std::move(states);
+    held.reads = std::move(reads);
+  } else {
+    const std::vector<int> order = Placing(walked.models, walked.end, after).Order();
+    std::vector<int> place(n);
+    for (size_t p = 0; p < n; ++p) place[static_cast<size_t>(order[p])] = static_cast<int>(p);
+    held.models.reserve(n);
+    for (int i : order) held.models.push_back(walked.models[static_cast<size_t>(i)]);
+    if (!structure) return held;
+    held.holder.reserve(n);
+    held.states.reserve(n);
+    for (int i : order) {
+      const auto at = static_cast<size_t>(i);
+      held.holder.push_back(walked.holder[at] >= 0 ? place[static_cast<size_t>(walked.holder[at])] : -1);
+      held.states.push_back(states[at]);
+    }
+    for (auto& [model, read] : reads) {
+      model = place[static_cast<size_t>(model)];
+      read = place[static_cast<size_t>(read)];
+    }
+    held.reads = std::move(reads);
   }
-  held.reads.reserve(reads.size());
-  for (const auto& [model, read] : reads)
-    held.reads.emplace_back(place[static_cast<size_t>(model)], place[static_cast<size_t>(read)]);
+  // A holder's defaults outrank those of the models it holds where they
+  // state some of their own; a holder marked has its own holders marked.
+  held.holdsStating.assign(n, 0);
+  for (size_t i = 0; i < n; ++i)
+    if (held.states[i])
+      for (int at = held.holder[i]; at >= 0 && !held.holdsStating[static_cast<size_t>(at)];
+           at = held.holder[static_cast<size_t>(at)])
+        held.holdsStating[static_cast<size_t>(at)] = 1;
   std::sort(held.reads.begin(), held.reads.end(),
             [](const auto& a, const auto& b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
   return held;

@@ -20,7 +20,9 @@ namespace vq_rt {
 
 class DriveOrder {
  public:
-  explicit DriveOrder(VQ_ModelType& root);
+  // With `structure`, the models of each instance come with what their
+  // assignments settle by (HeldModels); else the order alone.
+  explicit DriveOrder(VQ_ModelType& root, bool structure = false);
   DriveOrder(const DriveOrder&) = delete;
   DriveOrder& operator=(const DriveOrder&) = delete;
 
@@ -52,9 +54,10 @@ class DriveOrder {
   void Walk(VQ_Containable& object, VQ_Containable& top, int holder, Walked& walked,
             std::vector<VQ_Containable*>& referred);
   // The instance's models in the order they are driven.
-  static HeldModels Ordered(const Walked& walked);
+  static HeldModels Ordered(Walked& walked, bool structure);
 
   VQ_ModelType& m_Root;
+  bool m_Structure;
   std::vector<VQ_ModelType*> m_Order;
   std::vector<HeldModels> m_Instances;
   std::unordered_set<const void*> m_Placed, m_Seen;

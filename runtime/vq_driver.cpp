@@ -92,8 +92,8 @@ Driver::~Driver() { LetGo(m_Held); }
 // A hook may let go of a model the pass has listed (linking its reference
 // to an instance of its own making) while the pass, the passes after it
 // and the report still read that model: each is held until the next list.
-void Driver::Collect() {
-  DriveOrder order(m_Root);
+void Driver::Collect(bool structure) {
+  DriveOrder order(m_Root, structure);
   std::vector<VQ_ModelType*> models = order.TakeModels();
   std::unordered_set<const void*> tops = order.TakeTopLevel();
   std::vector<HeldModels> instances = order.TakeInstances();
@@ -136,7 +136,7 @@ void Driver::SetDims() {
 // with their room: no reader, until the next passes, meets a variable gone.
 // The transaction, committed, tells which of them the assignments made.
 void Driver::ExecuteAssignments() {
-  Collect();
+  Collect(true);
   m_Assigned = m_TopLevel;
   VQ_AssignmentTransaction transaction;
   {

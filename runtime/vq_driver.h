@@ -49,7 +49,9 @@ class KYV_API Driver {
   bool Drives(const VQ_Containable& object) const;
 
  private:
-  void Collect();
+  // Lists the models; with `structure`, m_Instances has what their
+  // assignments settle by, else the order alone.
+  void Collect(bool structure = false);
   // After its emission pass: VQ_Error naming the first equation of `model`
   // that reads a variable the run does not drive.
   void RefuseUndrivenReferences(VQ_ModelType& model) const;

@@ -19,14 +19,24 @@ namespace vq_rt {
 // holds no such default needs no more than this to be assigned as ever.
 extern const LevelStatements* g_StampingStatement;
 
+// Read on every assignment within the runtime alone: without the
+// indirection an exported variable takes.
+#if defined(__ELF__)
+#define BRANTEL_RUNTIME_OWN __attribute__((visibility("hidden")))
+#else
+#define BRANTEL_RUNTIME_OWN
+#endif
+
 // While a model whose values others read has its assignments, as a whole
 // model settles (vq_settle.h): a count of the assignments that changed a
-// value, which tells whether it laid something they read.
-extern bool g_CountingChanges;
-extern std::uint64_t g_AssignmentChanges;
+// value, which with the elements made (AssignmentChanges) tells whether it
+// laid something they read.
+extern bool g_CountingChanges BRANTEL_RUNTIME_OWN;
+extern std::uint64_t g_AssignmentChanges BRANTEL_RUNTIME_OWN;
+std::uint64_t AssignmentChanges();
 // While an open transaction has put back marks and stamps to keep: a
 // parameter that goes away then takes itself off that list.
-extern bool g_StampJournal;
+extern bool g_StampJournal BRANTEL_RUNTIME_OWN;
 
 struct LevelRunState {
   // Members whose statement a derived level's default kept back in this run.

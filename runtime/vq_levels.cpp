@@ -394,6 +394,7 @@ std::string LevelRunState::DefaultText(const VQ_VarParam& member) {
 void LevelRunState::RefuseStatementOnSetOfOthers(const VQ_Container& owner, const VQ_Set& set, const XUValue& value) {
   const LevelStatements* statement = Statement();
   if (statement == nullptr || &t_Levels->m_Object != &owner) return;
+  if (set.Parent() == &owner && statement->m_Place.depth == 0) return;  // the level's own, as most are
   std::string computes;
   const VQ_Containable* model = set.Parent();
   while (model != nullptr && dynamic_cast<const VQ_ModelType*>(model) == nullptr) model = model->Parent();

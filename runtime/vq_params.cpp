@@ -175,6 +175,9 @@ VQ_AssignmentTransaction::~VQ_AssignmentTransaction() {
   }
 }
 
+// An element made changes what a model lays as a value assigned does.
+std::uint64_t vq_rt::AssignmentChanges() { return g_AssignmentChanges + Log().madeElements.Size(); }
+
 void VQ_AssignmentTransaction::Commit() {
   m_Committed = true;
   if (!m_Outermost) return;
@@ -205,7 +208,6 @@ void VQ_AssignmentTransaction::Made(VQ_Matrix& array, VQ_Type& element, int slot
   else if (continues)
     continues = static_cast<long long>(last->firstSlot) + static_cast<long long>(last->step) *
                                                            static_cast<long long>(count - last->firstElement) == slot;
-  if (vq_rt::g_CountingChanges) ++vq_rt::g_AssignmentChanges;
   if (!continues) log.madeRuns.push_back({&array, nullptr, slot, 1, static_cast<uint32_t>(count)});
   try {
     log.madeElements.Push(&element);

@@ -72,7 +72,7 @@ void ModelSettling::Run(int model, const std::function<void(VQ_ModelType&)>& ass
   m_Dirty[at] = 0;
   m_Pass[at] = m_PassNumber;
   m_RunsBefore[at] = LevelRunState::LatestRun();
-  const std::uint64_t changes = g_AssignmentChanges;
+  const std::uint64_t changes = AssignmentChanges();
   struct Running {
     int& running;
     ~Running() {
@@ -92,7 +92,7 @@ void ModelSettling::Run(int model, const std::function<void(VQ_ModelType&)>& ass
       if (!WithdrawRefusedDefault(model)) throw;
     }
   }
-  if (g_AssignmentChanges != changes) MarkReaders(model);
+  if (g_CountingChanges && AssignmentChanges() != changes) MarkReaders(model);
 }
 
 bool ModelSettling::WithdrawRefusedDefault(int model) {

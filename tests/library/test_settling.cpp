@@ -128,12 +128,12 @@ TEST(HeldModels, ThatReferToEachOtherInACycleAreRefused) {
 // the test's types are told, and the outcome, a refusal or the run of a
 // fresh model given the user's values.
 struct Step {
-  Settings set;
-  std::vector<std::string> cleared;
+  Settings set = {};
+  std::vector<std::string> cleared = {};
   bool isThrowing = false;
   bool isGrowing = false;
   bool refused = false;
-  Settings fresh;
+  Settings fresh = {};
 };
 struct Runs {
   const char* what;
