@@ -19,6 +19,14 @@
 #define KYV_API __attribute__((visibility("default")))
 #endif
 
+// What the runtime alone calls or reads: not exported, so its own calls
+// and reads take no indirection.
+#if defined(__ELF__)
+#define KYV_OWN __attribute__((visibility("hidden")))
+#else
+#define KYV_OWN
+#endif
+
 // printf-style format checking. MinGW's "printf" means the Microsoft
 // runtime's dialect; C++ code there uses MinGW's C99 stdio (libstdc++ turns
 // it on), whose dialect is GNU's.

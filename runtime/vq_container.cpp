@@ -109,7 +109,7 @@ void VQ_Container::InitialiseInternalIndexSet(VQ_Set& set, VQ_Value* value, int 
   if (value->Value().Type() == XUValue::kIntSet && value->Value().SizeLL() > INT_MAX)
     RefuseOversizedSet(*this, set, value->Value());
   vq_rt::LevelRunState::RefuseStatementOnSetOfOthers(*this, set, value->Value());
-  set.StoreAssigned(*value);
+  set.StoreAssignedCounting(*value);
   if (vq_rt::Recording(vq_rt::EventKind::InitialiseInternalIndexSet))
     vq_rt::RecordCall(vq_rt::EventKind::InitialiseInternalIndexSet, this)
         .Object(&set)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 
 #include "vq_container.h"
 #include "vq_error.h"
@@ -37,9 +36,13 @@ void DriveOrder::Enter(VQ_Containable& top) {
   // Marked on entry, so that a cycle of references ends where it closes.
   if (!m_Placed.insert(&top).second) return;
   Waiting waiting;
-  Walked walked;
-  Walk(top, top, -1, walked, waiting.referred);
-  waiting.held = Ordered(walked, m_Structure);
+  // Taken anew for each instance, keeping its room; its models go with
+  // the instance's.
+  m_Walked.holder.clear();
+  m_Walked.end.clear();
+  m_Walked.links.clear();
+  Walk(top, top, -1, m_Walked, waiting.referred);
+  waiting.held = Ordered(m_Walked, m_Structure);
   m_Waiting.push_back(std::move(waiting));
 }
 
@@ -48,10 +51,12 @@ void DriveOrder::Enter(VQ_Containable& top) {
 // instance, for the order of its models, and to another top-level instance.
 void DriveOrder::Walk(VQ_Containable& object, VQ_Containable& top, int holder, Walked& walked,
                       std::vector<VQ_Containable*>& referred) {
-  if (!m_Seen.insert(&object).second) return;
+  // What an object holds has it as its parent, so the walk meets every
+  // object once; a model is listed once whatever else befalls.
   int current = holder;
   auto* model = dynamic_cast<VQ_ModelType*>(&object);
   if (model != nullptr) {
+    if (!m_Seen.insert(model).second) return;
     current = static_cast<int>(walked.models.size());
     walked.models.push_back(model);
     walked.holder.push_back(holder);
@@ -76,12 +81,6 @@ void DriveOrder::Walk(VQ_Containable& object, VQ_Containable& top, int holder, W
 }
 
 namespace {
-
-VQ_ModelType* ModelAbove(VQ_Containable* object) {
-  for (VQ_Containable* at = object; at != nullptr; at = at->Parent())
-    if (auto* model = dynamic_cast<VQ_ModelType*>(at)) return model;
-  return nullptr;
-}
 
 // The models in the order they are driven: a model after those it refers
 // to and all they hold, else in the order of the walk, holder first. One
@@ -211,26 +210,30 @@ HeldModels DriveOrder::Ordered(Walked& walked, bool structure) {
   const size_t n = walked.models.size();
   std::vector<char> states(structure ? n : 0);
   for (size_t i = 0; i < states.size(); ++i) states[i] = walked.models[i]->StatesAssignments();
-  // What each reference links, as the model it lies in: one holding the
-  // model with the reference is read and placed before it anyway.
-  std::unordered_map<const VQ_ModelType*, int> index;  // made at the first need
-  const auto indexOf = [&](const VQ_ModelType* model) {
-    if (index.empty())
-      for (size_t i = 0; i < n; ++i) index.emplace(walked.models[i], static_cast<int>(i));
-    auto found = index.find(model);
-    return found != index.end() ? found->second : -1;
+  // What each reference links, as the model of the instance it lies in,
+  // found by address: the first that holds it. One holding the model with
+  // the reference is read and placed before it anyway.
+  std::vector<std::pair<const VQ_Containable*, int>> byAddress;  // made at the first need
+  const auto modelOf = [&](const VQ_Containable* linked) {
+    if (byAddress.empty()) {
+      byAddress.reserve(n);
+      for (size_t i = 0; i < n; ++i) byAddress.emplace_back(walked.models[i], static_cast<int>(i));
+      std::sort(byAddress.begin(), byAddress.end());
+    }
+    for (const VQ_Containable* at = linked; at != nullptr; at = at->Parent()) {
+      auto found = std::lower_bound(byAddress.begin(), byAddress.end(), std::pair<const VQ_Containable*, int>(at, -1));
+      if (found != byAddress.end() && found->first == at) return found->second;
+    }
+    return -1;
   };
   std::vector<std::pair<int, int>> reads, after;
   for (const auto& [model, linked] : walked.links) {
-    const VQ_ModelType* target = ModelAbove(linked);
-    if (target == nullptr) continue;
-    int read = -1;
-    for (int at = walked.holder[static_cast<size_t>(model)]; at >= 0 && read < 0;
-         at = walked.holder[static_cast<size_t>(at)])
-      if (walked.models[static_cast<size_t>(at)] == target) read = at;
-    const bool holds = read >= 0;
-    if (!holds) read = indexOf(target);
+    const int read = modelOf(linked);
     if (read < 0 || read == model) continue;
+    bool holds = false;
+    for (int at = walked.holder[static_cast<size_t>(model)]; at >= 0 && !holds;
+         at = walked.holder[static_cast<size_t>(at)])
+      holds = at == read;
     if (structure && states[static_cast<size_t>(model)]) reads.emplace_back(model, read);
     if (!holds) after.emplace_back(model, read);
   }

@@ -18,7 +18,7 @@ class VQ_ModelType;
 
 namespace vq_rt {
 
-class DriveOrder {
+class KYV_OWN DriveOrder {
  public:
   // With `structure`, the models of each instance come with what their
   // assignments settle by (HeldModels); else the order alone.
@@ -60,6 +60,7 @@ class DriveOrder {
   bool m_Structure;
   std::vector<VQ_ModelType*> m_Order;
   std::vector<HeldModels> m_Instances;
+  Walked m_Walked;
   std::unordered_set<const void*> m_Placed, m_Seen;
   std::vector<VQ_Containable*> m_Children;  // one stack for every level of the walk
   std::vector<Waiting> m_Waiting;

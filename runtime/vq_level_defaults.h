@@ -15,30 +15,23 @@ namespace vq_rt {
 
 // The statement that runs now where its default may outrank others: a
 // derived level's (depth above 0), or a holder's whose models state
-// defaults of their own, in a run of levels; else null. A parameter that
-// holds no such default needs no more than this to be assigned as ever.
+// defaults of their own, in a run of levels; or any while changes are
+// counted (g_CountingChanges); else null. A parameter that holds no such
+// default needs no more than this to be assigned as ever.
 extern const LevelStatements* g_StampingStatement;
-
-// Read on every assignment within the runtime alone: without the
-// indirection an exported variable takes.
-#if defined(__ELF__)
-#define BRANTEL_RUNTIME_OWN __attribute__((visibility("hidden")))
-#else
-#define BRANTEL_RUNTIME_OWN
-#endif
 
 // While a model whose values others read has its assignments, as a whole
 // model settles (vq_settle.h): a count of the assignments that changed a
 // value, which with the elements made (AssignmentChanges) tells whether it
 // laid something they read.
-extern bool g_CountingChanges BRANTEL_RUNTIME_OWN;
-extern std::uint64_t g_AssignmentChanges BRANTEL_RUNTIME_OWN;
-std::uint64_t AssignmentChanges();
+extern bool g_CountingChanges KYV_OWN;
+extern std::uint64_t g_AssignmentChanges KYV_OWN;
+KYV_OWN std::uint64_t AssignmentChanges();
 // While an open transaction has put back marks and stamps to keep: a
 // parameter that goes away then takes itself off that list.
-extern bool g_StampJournal BRANTEL_RUNTIME_OWN;
+extern bool g_StampJournal KYV_OWN;
 
-struct LevelRunState {
+struct KYV_OWN LevelRunState {
   // Members whose statement a derived level's default kept back in this run.
   std::vector<HiddenAddress<VQ_VarParam>> kept;
   bool changed = false;

@@ -242,15 +242,19 @@ bool LevelAssignments::RunAgainWithoutRefusedDefault() {
 LevelStatements::LevelStatements(const LevelPlace& place, const char* hook)
     : m_Place(place), m_Hook(hook), m_Levels(t_Levels), m_Outer(t_Statement) {
   t_Statement = this;
-  g_StampingStatement = m_Levels != nullptr && (place.depth > 0 || m_Levels->m_HolderStates) ? this : nullptr;
+  g_StampingStatement = ThroughTheLevels() ? this : nullptr;
 }
 
 LevelStatements::~LevelStatements() {
   t_Statement = m_Outer;
-  g_StampingStatement = m_Outer != nullptr && m_Outer->m_Levels != nullptr &&
-                                (m_Outer->m_Place.depth > 0 || m_Outer->m_Levels->m_HolderStates)
-                            ? m_Outer
-                            : nullptr;
+  g_StampingStatement = m_Outer != nullptr && m_Outer->ThroughTheLevels() ? m_Outer : nullptr;
+}
+
+// A derived level's default and a holder's outrank others; while changes
+// are counted, every statement takes the way through the levels that
+// counts them, so that a plain assignment need not ask.
+bool LevelStatements::ThroughTheLevels() const {
+  return m_Levels != nullptr && (m_Place.depth > 0 || m_Levels->m_HolderStates || g_CountingChanges);
 }
 
 bool LevelRunState::Keeps(VQ_VarParam& member) {
@@ -267,7 +271,7 @@ bool LevelRunState::Assign(VQ_VarParam& member, const VQ_Value& value) {
   const auto plain = [&] {
     // Any other statement's value is no such default.
     if (member.LevelDefaultMark()) Drop(member);
-    member.StoreAssigned(value);
+    member.StoreAssignedCounting(value);
     return true;
   };
   if (statement == nullptr || (statement->m_Place.depth == 0 && !t_Levels->m_HolderStates)) return plain();
@@ -303,6 +307,7 @@ bool LevelRunState::Assign(VQ_VarParam& member, const VQ_Value& value) {
                             statement->m_Hook, ordinal};
   member.SetLevelDefaultMark(true);
   if (before.Equals(after)) return true;
+  if (g_CountingChanges) ++g_AssignmentChanges;
   if (held != nullptr) {
     // The model held lays again from it; its own levels do not read it.
     if (ModelSettling* settling = ModelSettling::Current())

@@ -70,6 +70,9 @@ class KYV_API LevelStatements {
 
  private:
   friend struct LevelRunState;
+  // Whether its statements take the way through the levels (see
+  // g_StampingStatement).
+  bool ThroughTheLevels() const;
   LevelPlace m_Place;
   const char* m_Hook;
   LevelAssignments* m_Levels;  // the run it belongs to; null outside one

@@ -386,17 +386,16 @@ void VQ_VarParam::StoreAssigned(const VQ_Value& value) {
   Coerce(value.Value(), converted);
   Validate(converted);
   RememberAssigned();
-  if (vq_rt::g_CountingChanges) NoteChange(converted);
   StoreLayer(kAssigned, converted);
 }
 
-// What the models that read this one see changes where no user's value
-// stands in front of the one assigned.
-void VQ_VarParam::NoteChange(const XUValue& assigned) const {
-  if (HasLayer(kUser)) return;
-  XUValue current;
-  GetValue(current);
-  if (!current.Equals(assigned)) ++vq_rt::g_AssignmentChanges;
+void VQ_VarParam::StoreAssignedCounting(const VQ_Value& value) {
+  if (!vq_rt::g_CountingChanges) return StoreAssigned(value);
+  XUValue before, after;
+  GetValue(before);
+  StoreAssigned(value);
+  GetValue(after);
+  if (!before.Equals(after)) ++vq_rt::g_AssignmentChanges;
 }
 
 void VQ_VarParam::ForgetAssigned() {

@@ -108,9 +108,9 @@ class KYV_API VQ_VarParam : public VQ_Type {
   void Validate(const XUValue& value) const;
   void RememberAssigned();
   void RestoreAssigned(bool had, XUValue& value) noexcept;
-  // While the assignments of a whole model settle: counts an assignment of
-  // `assigned` that changes the current value.
-  void NoteChange(const XUValue& assigned) const;
+  // StoreAssigned, counting a change of the current value where the
+  // runtime counts them (vq_level_defaults.h).
+  void StoreAssignedCounting(const VQ_Value& value);
   std::string Origin() const;
 
   // Bounds and units are rare, so they live with the base's rare fields.

@@ -55,23 +55,19 @@ int ModelSettling::StatingModelOf(const VQ_VarParam& member) {
 
 void ModelSettling::Settle(const std::function<void(VQ_ModelType&)>& assign) {
   const size_t n = m_Held.size();
-  m_Dirty.assign(n, 1);
-  m_Pass.assign(n, 0);
-  m_RunsBefore.assign(n, 0);
+  m_Runs.assign(n, ModelRun{});
   for (m_PassNumber = 1;; ++m_PassNumber) {
     for (size_t i = 0; i < n; ++i)
-      if (m_Dirty[i]) Run(static_cast<int>(i), assign);
+      if (m_Runs[i].dirty) Run(static_cast<int>(i), assign);
     EndPass();
-    if (std::find(m_Dirty.begin(), m_Dirty.end(), 1) == m_Dirty.end()) return;
+    if (std::none_of(m_Runs.begin(), m_Runs.end(), [](const ModelRun& run) { return run.dirty; })) return;
     if (m_PassNumber >= kMostPasses) RefuseUnsettled();
   }
 }
 
 void ModelSettling::Run(int model, const std::function<void(VQ_ModelType&)>& assign) {
   const auto at = static_cast<size_t>(model);
-  m_Dirty[at] = 0;
-  m_Pass[at] = m_PassNumber;
-  m_RunsBefore[at] = LevelRunState::LatestRun();
+  m_Runs[at] = {false, m_PassNumber, LevelRunState::LatestRun()};
   const std::uint64_t changes = AssignmentChanges();
   struct Running {
     int& running;
@@ -102,7 +98,7 @@ bool ModelSettling::WithdrawRefusedDefault(int model) {
        holder = m_Held.holder[static_cast<size_t>(holder)]) {
     if (LevelRunState::WithdrawRefused(KeyOf(m_Held.models[static_cast<size_t>(holder)]), m_Withdrawn) == nullptr)
       continue;
-    m_Dirty[static_cast<size_t>(holder)] = 1;
+    m_Runs[static_cast<size_t>(holder)].dirty = true;
     return true;
   }
   return false;
@@ -124,11 +120,11 @@ bool ModelSettling::IsRead(int model) const {
 void ModelSettling::MarkReaders(int model) {
   const auto mark = [&](int reader) {
     if (reader == model || !m_Held.states[static_cast<size_t>(reader)]) return;
-    if (!m_Dirty[static_cast<size_t>(reader)] && m_Pass[static_cast<size_t>(reader)] == m_PassNumber) {
+    if (!m_Runs[static_cast<size_t>(reader)].dirty && m_Runs[static_cast<size_t>(reader)].pass == m_PassNumber) {
       m_Laid = model;
       m_Reader = reader;
     }
-    m_Dirty[static_cast<size_t>(reader)] = 1;
+    m_Runs[static_cast<size_t>(reader)].dirty = true;
   };
   for (int read = model; read >= 0; read = m_Held.holder[static_cast<size_t>(read)]) {
     mark(read);
@@ -142,7 +138,7 @@ void ModelSettling::HeldDefaultChanged(const VQ_VarParam& member, const VQ_Conta
                                        std::string after) {
   const int index = IndexOfKey(Key(&held));
   if (index < 0) return;
-  m_Dirty[static_cast<size_t>(index)] = 1;
+  m_Runs[static_cast<size_t>(index)].dirty = true;
   m_Member = member.DisplayName();
   m_Before = std::move(before);
   m_After = std::move(after);
@@ -163,10 +159,10 @@ void ModelSettling::EndPass() {
     VQ_VarParam* member = entry;
     if (!LevelRunState::GiverOf(*member, giver, run)) continue;  // dropped since, or gone
     const int holder = IndexOfKey(giver);
-    const bool ran = holder >= 0 && m_Pass[static_cast<size_t>(holder)] == m_PassNumber;
-    if (holder >= 0 && (!ran || run > m_RunsBefore[static_cast<size_t>(holder)])) continue;
+    const bool ran = holder >= 0 && m_Runs[static_cast<size_t>(holder)].pass == m_PassNumber;
+    if (holder >= 0 && (!ran || run > m_Runs[static_cast<size_t>(holder)].runsBefore)) continue;
     LevelRunState::Drop(*member);
-    if (const int model = StatingModelOf(*member); model >= 0) m_Dirty[static_cast<size_t>(model)] = 1;
+    if (const int model = StatingModelOf(*member); model >= 0) m_Runs[static_cast<size_t>(model)].dirty = true;
   }
 }
 

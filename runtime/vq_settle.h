@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "vq_api.h"
 #include "vq_memory.h"
 #include "vq_value.h"
 
@@ -36,7 +37,7 @@ struct HeldModels {
   size_t size() const { return models.size(); }
 };
 
-class ModelSettling {
+class KYV_OWN ModelSettling {
  public:
   explicit ModelSettling(const HeldModels& held);
   ~ModelSettling();
@@ -76,9 +77,12 @@ class ModelSettling {
   const HeldModels& m_Held;
   ModelSettling* m_Outer;
   bool m_OuterCounting;
-  std::vector<char> m_Dirty;
-  std::vector<int> m_Pass;  // the pass each ran in last
-  std::vector<std::uint64_t> m_RunsBefore;  // the latest run of levels begun before it
+  struct ModelRun {
+    bool dirty = true;  // to run in this pass or the next
+    int pass = 0;  // the pass it ran in last
+    std::uint64_t runsBefore = 0;  // the latest run of levels begun before that
+  };
+  std::vector<ModelRun> m_Runs;
   int m_PassNumber = 0;
   int m_Running = -1;
   std::vector<HiddenAddress<VQ_VarParam>> m_Kept;
