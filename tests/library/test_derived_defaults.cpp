@@ -91,11 +91,32 @@ using VQ_FIVE = VQ_SPANNING<kFIVE, false, GiveNoAxis>;
 // Defaults the levels below cannot take: an end node the grid does not
 // have, a length no grid has (given by a derived level or a holder), a
 // method there is not, an order of a domain that lays its grid before, and
-// a length that grows with the grid it gives.
+// a length that grows with the grid it gives; the same from holders.
 BRANTEL_DEFAULTS(BADEND, VQ_DOMAIN, put.Assign(d.ENDNODE, 36, 1))
 void GiveNegativeAxis(VQ_LENGTHDOMAIN& ax, VQ_DISTRIBUTION1D&, const Put& put) { put.Assign(*ax.LENGTH, -1.0, 1); }
 constexpr char kBADHOLD[] = "Model BADHOLD\tV8.4";
 using VQ_BADHOLD = VQ_HOLDING<kBADHOLD, true, GiveNegativeAxis>;
+// A holder whose axis's length grows with the nodes it lays; one that gives
+// the domain its reference is linked to, driven before it, a default.
+void GiveGrowingAxis(VQ_LENGTHDOMAIN& ax, VQ_DISTRIBUTION1D&, const Put& put) {
+  put.Assign(*ax.SPACINGPREFERENCE, 1.0, 1);
+  put.Assign(*ax.LENGTH, ax.ENDNODE.v() + 1.0, 2);
+}
+constexpr char kGROWINGHOLD[] = "Model GROWINGHOLD\tV8.4";
+using VQ_GROWINGHOLD = VQ_HOLDING<kGROWINGHOLD, true, GiveGrowingAxis>;
+class VQ_REACHINGHOLD : public VQ_GeneratedLevel<VQ_REACHINGHOLD, VQ_GENERICMODEL> {
+ public:
+  static const char* VQ_ContainerId() { return "Model REACHINGHOLD\tV8.4"; }
+  explicit VQ_REACHINGHOLD(bool construct = true) {
+    if (!construct) return;
+    VQ_GENERICMODEL::Construct();
+    Register(AX, "AX");
+    Register(XDOMAIN, "XDOMAIN");
+  }
+  void AssignDefaults(int a, int b) { Put(*this, a, b).Assign((*XDOMAIN).HIGHESTORDERDERIVATIVE, 2, 1); }
+  VQ_DOMAIN AX;
+  VQ_External<VQ_DOMAIN> XDOMAIN;
+};
 BRANTEL_DEFAULTS(NEGATIVE, VQ_DOMAIN, put.Assign(*d.LENGTH, -1.0, 1))
 BRANTEL_DEFAULTS(BADMETHOD, VQ_DOMAIN, put.Assign(*d.DISCRETIZATIONMETHOD, "OCFE9", 1))
 BRANTEL_DEFAULTS(REACHING, VQ_DISTRIBUTION1D, put.Assign((*d.XDOMAIN).HIGHESTORDERDERIVATIVE, 2, 1))
@@ -247,6 +268,15 @@ TEST(DerivedDefaults, ThatTheLevelsBelowCannotTakeAreRefusedNamingTheirHook) {
       {Make<VQ_HELDSET>,
        "HELDSET: AssignIndexSets of HELDSET states the index set HELDSET.AX.VQ_VALUE_SET1 = {0..3}, which HELDSET.AX "
        "computes; a level states only the index sets it registers itself"},
+      {Make<VQ_REACHINGHOLD>,
+       "REACHINGHOLD: AssignDefaults of REACHINGHOLD gives XDOMAIN.HIGHESTORDERDERIVATIVE the default 2 (statement "
+       "1), but XDOMAIN had its assignments before REACHINGHOLD in this run and has laid what it lays from the value: "
+       "a default reaches no model driven before its own; give XDOMAIN.HIGHESTORDERDERIVATIVE a value of the user's "
+       "own instead"},
+      {Make<VQ_GROWINGHOLD>,
+       "GROWINGHOLD: GROWINGHOLD.AX.LENGTH is 9.0, the default that AssignDefaults of GROWINGHOLD gives it (statement "
+       "2), where it was 8.0 in the run before: what the models GROWINGHOLD holds lay from it changes it again, and the "
+       "assignments do not settle in 8 runs; give GROWINGHOLD.AX.LENGTH a value of the user's own instead"},
       {Make<VQ_GROWING>,
        "GROWING: GROWING.LENGTH is 16.0, the default that AssignDefaults of GROWING gives it (statement 2), where it "
        "was 15.0 in the run before: what the levels below lay from it changes it again, and the defaults of the class "
