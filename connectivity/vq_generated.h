@@ -102,10 +102,11 @@ class VQ_GeneratedLevel : public Base {
   // The outermost level runs them all again while a derived level's
   // default for a member of its base levels changes what they read, and
   // where the base refuses such a default of an earlier run, which the
-  // level may give otherwise now (see vq_levels.h). A user value left outside the index sets is refused once
-  // every level of the object has laid its sets, and they have settled: by
-  // the outermost level. A refusal part-way puts back every value this call
-  // and the levels below it assigned.
+  // level may give otherwise now (see vq_levels.h). A user value left
+  // outside the index sets is refused once every level of the object has
+  // laid its sets, and they have settled: by the outermost level. A refusal
+  // part-way puts back every value this call and the levels below it
+  // assigned.
   long ExecuteAssignments0(int a, int b, long) {
     VQ_AssignmentTransaction transaction;
     long result;

@@ -11,6 +11,8 @@
 #include "vq_memory.h"
 #include "vq_params.h"
 
+class VQ_ModelType;
+
 namespace vq_rt {
 
 // The statement that runs now where its default may outrank others: a
@@ -30,6 +32,13 @@ KYV_OWN std::uint64_t AssignmentChanges();
 // While an open transaction has put back marks and stamps to keep: a
 // parameter that goes away then takes itself off that list.
 extern bool g_StampJournal KYV_OWN;
+
+// The hidden address a model or member is known by to the runs of levels.
+inline std::uintptr_t HiddenKey(const void* object) { return HiddenAddress<const void>::Hide(object); }
+// The nearest model `object` lies in, below `outer` (null: at any depth),
+// whose levels state defaults of their own: the one a default for it makes
+// lay again, and whose own defaults a holder's outrank. Null where none.
+KYV_OWN const VQ_ModelType* StatingModelAbove(const VQ_Containable& object, const VQ_Containable* outer = nullptr);
 
 struct KYV_OWN LevelRunState {
   // Members whose statement a derived level's default kept back in this run.

@@ -46,7 +46,7 @@ std::unordered_map<std::uintptr_t, Stamp>& Stamps() {
   static auto* stamps = new std::unordered_map<std::uintptr_t, Stamp>();
   return *stamps;
 }
-std::uintptr_t Key(const void* object) { return HiddenAddress<const void>::Hide(object); }
+std::uintptr_t Key(const void* object) { return HiddenKey(object); }
 
 // " (statement 2)"; "" for a value in the short form.
 std::string StatementText(int ordinal) {
@@ -111,6 +111,13 @@ void EraseStamp(std::uintptr_t key) noexcept {
 
 }  // namespace
 
+const VQ_ModelType* StatingModelAbove(const VQ_Containable& object, const VQ_Containable* outer) {
+  for (const VQ_Containable* at = object.Parent(); at != nullptr && at != outer; at = at->Parent())
+    if (const auto* model = dynamic_cast<const VQ_ModelType*>(at); model != nullptr && model->StatesAssignments())
+      return model;
+  return nullptr;
+}
+
 LevelRunState& LevelRunState::Of(LevelAssignments& levels) {
   if (levels.m_State == nullptr) levels.m_State = new LevelRunState();
   return *levels.m_State;
@@ -140,16 +147,6 @@ bool LiesInBase(const VQ_VarParam& member, const VQ_Container& object, const Lev
   const char* address = reinterpret_cast<const char*>(at);
   const char* base = static_cast<const char*>(place.base);
   return address >= base && address < base + place.baseSize;
-}
-
-// The nearest model `member` lies in, below `object`, whose levels state
-// defaults of their own, which a default of `object` outranks; null where
-// there is none.
-const VQ_Container* StatingModelAbove(const VQ_VarParam& member, const VQ_Container& object) {
-  for (const VQ_Containable* at = member.Parent(); at != nullptr && at != &object; at = at->Parent())
-    if (const auto* model = dynamic_cast<const VQ_ModelType*>(at); model != nullptr && model->StatesAssignments())
-      return model;
-  return nullptr;
 }
 
 // Whether the object of hidden address `giver` holds `object`.
@@ -290,7 +287,7 @@ bool LevelRunState::Assign(VQ_VarParam& member, const VQ_Value& value) {
     }
     return plain();
   }
-  const VQ_Container* held = t_Levels->m_HolderStates ? StatingModelAbove(member, object) : nullptr;
+  const VQ_Container* held = t_Levels->m_HolderStates ? StatingModelAbove(member, &object) : nullptr;
   if (held == nullptr && (statement->m_Place.depth == 0 || !LiesInBase(member, object, statement->m_Place)))
     return plain();
   XUValue before, after;

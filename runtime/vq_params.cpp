@@ -468,9 +468,9 @@ void VQ_VarParam::Refuse(long long value, const char* reason) const {
 }
 
 // Where a refused value that is not the user's comes from: a derived
-// level's default, whose hook is named.
-// Noted, so that a run of levels refused for a default of an earlier run may
-// run again without it.
+// level's or a holder's default, whose hook is named. The refusal is noted,
+// so that a run refused for a default of an earlier run may run again
+// without it.
 std::string VQ_VarParam::Origin() const {
   if (HasUserValue() || !LevelDefaultMark()) return std::string();
   vq_rt::LevelRunState::NoteRefusal(*this);

@@ -16,8 +16,7 @@ constexpr int kMostPasses = 8;
 
 thread_local ModelSettling* t_Settling = nullptr;
 
-std::uintptr_t Key(const void* object) { return HiddenAddress<const void>::Hide(object); }
-std::uintptr_t KeyOf(const VQ_ModelType* model) { return Key(static_cast<const VQ_Container*>(model)); }
+std::uintptr_t KeyOf(const VQ_ModelType* model) { return HiddenKey(static_cast<const VQ_Container*>(model)); }
 
 }  // namespace
 
@@ -44,13 +43,6 @@ int ModelSettling::IndexOfKey(std::uintptr_t key) {
     for (size_t i = 0; i < m_Held.size(); ++i) m_Index.emplace(KeyOf(m_Held.models[i]), static_cast<int>(i));
   auto found = m_Index.find(key);
   return found != m_Index.end() ? found->second : -1;
-}
-
-int ModelSettling::StatingModelOf(const VQ_VarParam& member) {
-  for (const VQ_Containable* at = member.Parent(); at != nullptr; at = at->Parent())
-    if (const auto* model = dynamic_cast<const VQ_ModelType*>(at); model != nullptr && model->StatesAssignments())
-      return IndexOfKey(KeyOf(model));
-  return -1;
 }
 
 void ModelSettling::Settle(const std::function<void(VQ_ModelType&)>& assign) {
@@ -106,37 +98,39 @@ bool ModelSettling::WithdrawRefusedDefault(int model) {
 
 // What a model lays is read by the models that hold it and by those that
 // refer to it or to a model holding it; a model that states nothing has
-// nothing to lay again from it.
-bool ModelSettling::IsRead(int model) const {
+// nothing to lay again from it. `reader` is told each, until it says stop.
+template <class Reader>
+bool ModelSettling::ForEachReader(int model, Reader reader) const {
+  const auto first = [](const std::pair<int, int>& edge, int read) { return edge.second < read; };
   for (int read = model; read >= 0; read = m_Held.holder[static_cast<size_t>(read)]) {
-    if (read != model && m_Held.states[static_cast<size_t>(read)]) return true;
-    if (std::binary_search(m_Held.reads.begin(), m_Held.reads.end(), std::pair<int, int>(0, read),
-                           [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.second < b.second; }))
-      return true;
+    if (read != model && m_Held.states[static_cast<size_t>(read)] && reader(read)) return true;
+    // The references of models that state something alone are kept.
+    for (auto edge = std::lower_bound(m_Held.reads.begin(), m_Held.reads.end(), read, first);
+         edge != m_Held.reads.end() && edge->second == read; ++edge)
+      if (edge->first != model && reader(edge->first)) return true;
   }
   return false;
 }
 
+bool ModelSettling::IsRead(int model) const {
+  return ForEachReader(model, [](int) { return true; });
+}
+
 void ModelSettling::MarkReaders(int model) {
-  const auto mark = [&](int reader) {
-    if (reader == model || !m_Held.states[static_cast<size_t>(reader)]) return;
-    if (!m_Runs[static_cast<size_t>(reader)].dirty && m_Runs[static_cast<size_t>(reader)].pass == m_PassNumber) {
+  ForEachReader(model, [&](int reader) {
+    ModelRun& run = m_Runs[static_cast<size_t>(reader)];
+    if (!run.dirty && run.pass == m_PassNumber) {
       m_Laid = model;
       m_Reader = reader;
     }
-    m_Runs[static_cast<size_t>(reader)].dirty = true;
-  };
-  for (int read = model; read >= 0; read = m_Held.holder[static_cast<size_t>(read)]) {
-    mark(read);
-    auto first = std::lower_bound(m_Held.reads.begin(), m_Held.reads.end(), read,
-                                  [](const std::pair<int, int>& edge, int value) { return edge.second < value; });
-    for (; first != m_Held.reads.end() && first->second == read; ++first) mark(first->first);
-  }
+    run.dirty = true;
+    return false;
+  });
 }
 
 void ModelSettling::HeldDefaultChanged(const VQ_VarParam& member, const VQ_Container& held, std::string before,
                                        std::string after) {
-  const int index = IndexOfKey(Key(&held));
+  const int index = IndexOfKey(HiddenKey(&held));
   if (index < 0) return;
   m_Runs[static_cast<size_t>(index)].dirty = true;
   m_Member = member.DisplayName();
@@ -162,7 +156,8 @@ void ModelSettling::EndPass() {
     const bool ran = holder >= 0 && m_Runs[static_cast<size_t>(holder)].pass == m_PassNumber;
     if (holder >= 0 && (!ran || run > m_Runs[static_cast<size_t>(holder)].runsBefore)) continue;
     LevelRunState::Drop(*member);
-    if (const int model = StatingModelOf(*member); model >= 0) m_Runs[static_cast<size_t>(model)].dirty = true;
+    if (const VQ_ModelType* model = StatingModelAbove(*member))
+      if (const int index = IndexOfKey(KeyOf(model)); index >= 0) m_Runs[static_cast<size_t>(index)].dirty = true;
   }
 }
 

@@ -66,13 +66,13 @@ class KYV_OWN ModelSettling {
   // After `model` refused a holder's default of an earlier pass: whether
   // it runs again laying the value itself, the holder giving it anew.
   bool WithdrawRefusedDefault(int model);
+  template <class Reader>
+  bool ForEachReader(int model, Reader reader) const;
   bool IsRead(int model) const;
   void MarkReaders(int model);
   void EndPass();
   [[noreturn]] void RefuseUnsettled() const;
   int IndexOfKey(std::uintptr_t key);
-  // The nearest model `member` lies in whose levels state defaults.
-  int StatingModelOf(const VQ_VarParam& member);
 
   const HeldModels& m_Held;
   ModelSettling* m_Outer;
